@@ -1,0 +1,70 @@
+// Obtains and returns the enhancement's buffers for one capture: the four buffers the stages
+// hand to each other, then every scratch buffer, so that no stage ever allocates.
+#include "enhance/working_set.h"
+
+#include "enhance/stages.h"
+#include "interface/allocation.h"
+
+namespace quorix {
+
+int16_t AllocWorkingSet(WorkingSet& set, int16_t mode, int32_t width, int32_t height, int16_t blockSize,
+                        double segmentationThreshold) {
+  set.mode = mode;
+  set.width = static_cast<int16_t>(width);
+  set.height = static_cast<int16_t>(height);
+  set.blockSize = blockSize;
+  set.segmentationThreshold = segmentationThreshold;
+  // Nothing is held yet: after a failure FreeWorkingSet must release exactly what was obtained.
+  set.orientationField = nullptr;
+  set.frequencyField = nullptr;
+  set.blockMask = nullptr;
+  set.filteredImage = nullptr;
+  set.scratch = EnhanceScratch{};
+
+  const int32_t area = int32_t{set.width} * set.height;
+  const int32_t blockArea = int32_t{set.blockSize} * set.blockSize;
+  set.blockCount = blockArea > 0 ? area / blockArea : 0;
+  const int64_t count = set.blockCount;
+  if ((set.orientationField = AllocateArray<int32_t>(count)) == nullptr) return -1;
+  if ((set.frequencyField = AllocateArray<int32_t>(count)) == nullptr) return -1;
+  if ((set.blockMask = AllocateArray<uint8_t>(count)) == nullptr) return -1;
+  if ((set.filteredImage = AllocateArray<uint8_t>(area)) == nullptr) return -1;
+
+  EnhanceScratch& s = set.scratch;
+  const int64_t paddedArea = int64_t{set.width} * (int64_t{set.height} + 2);
+  if ((s.blockCos2 = AllocateArray<double>(count)) == nullptr) return -1;
+  if ((s.blockSin2 = AllocateArray<double>(count)) == nullptr) return -1;
+  if ((s.frequencyCopy = AllocateArray<int32_t>(count)) == nullptr) return -1;
+  if ((s.gaborResponses = AllocateArray<int32_t>(blockArea)) == nullptr) return -1;
+  if ((s.gaborKernelSlots = AllocateArray<int32_t>(enhance::kGaborKeyCount)) == nullptr) return -1;
+  if ((s.gaborKernels = AllocateArray<int32_t>(enhance::GaborKernelCapacity(set.blockCount) *
+                                               enhance::kGaborKernelSize)) == nullptr) {
+    return -1;
+  }
+  if ((s.gaborEnvelopes = AllocateArray<double>(enhance::kGaborEnvelopeCount)) == nullptr) return -1;
+  if ((s.thinningFirst = AllocateArray<uint8_t>(area)) == nullptr) return -1;
+  if ((s.thinningSecond = AllocateArray<uint8_t>(paddedArea)) == nullptr) return -1;
+  const int64_t markBytes = static_cast<int64_t>(enhance::PeelMarkBytes(set.width, set.height));
+  if ((s.thinningMarks = AllocateArray<uint8_t>(markBytes)) == nullptr) return -1;
+  return 0;
+}
+
+void FreeWorkingSet(WorkingSet& set) {
+  ReleaseArray(set.orientationField);
+  ReleaseArray(set.frequencyField);
+  ReleaseArray(set.blockMask);
+  ReleaseArray(set.filteredImage);
+  EnhanceScratch& s = set.scratch;
+  ReleaseArray(s.blockCos2);
+  ReleaseArray(s.blockSin2);
+  ReleaseArray(s.frequencyCopy);
+  ReleaseArray(s.gaborResponses);
+  ReleaseArray(s.gaborKernelSlots);
+  ReleaseArray(s.gaborKernels);
+  ReleaseArray(s.gaborEnvelopes);
+  ReleaseArray(s.thinningFirst);
+  ReleaseArray(s.thinningSecond);
+  ReleaseArray(s.thinningMarks);
+}
+
+}  // namespace quorix

@@ -1,0 +1,46 @@
+// The per-capture buffers of the enhancement stages: the per-block fields, the filtered image and
+// every scratch buffer a stage needs. All are obtained at once by AllocWorkingSet, so no stage
+// allocates and none can fail halfway; FreeWorkingSet gives them all back before extraction.
+#pragma once
+
+#include <cstdint>
+
+namespace quorix {
+
+// Scratch space of the stages, sized from the image (owned, released by FreeWorkingSet).
+struct EnhanceScratch {
+  double* blockCos2;         // orientation: doubled-angle vectors per block (blockCount)
+  double* blockSin2;         //   "
+  int32_t* frequencyCopy;    // frequency smoothing reads the field as it was (blockCount)
+  int32_t* gaborResponses;   // one block's filter responses (blockSize²)
+  int32_t* gaborKernelSlots;  // Gabor: kernel slot per (θ, f), −1 while not built in this pass
+  int32_t* gaborKernels;      // the kernels built, 100 coefficients each
+  double* gaborEnvelopes;     // Gabor: the kernel envelope of each θ
+  uint8_t* thinningFirst;    // thinning: peeled image (width × height)
+  uint8_t* thinningSecond;   // thinning: frozen peel copy, then the thinned image (width × (height + 2))
+  uint8_t* thinningMarks;    // thinning: where the next peeling sweep looks
+};
+
+struct WorkingSet {
+  int16_t mode;
+  int16_t width;
+  int16_t height;
+  int16_t blockSize;
+  double segmentationThreshold;
+  int32_t blockCount;  // (width * height) / blockSize², not columns * rows
+  int32_t* orientationField;
+  int32_t* frequencyField;
+  uint8_t* blockMask;
+  uint8_t* filteredImage;
+  EnhanceScratch scratch;
+};
+
+// Stores the sizes and obtains the buffers in order (orientation, frequency, mask, filtered image,
+// then the scratch). 0, or -1 at the first failure; what was obtained stays for FreeWorkingSet.
+int16_t AllocWorkingSet(WorkingSet& set, int16_t mode, int32_t width, int32_t height, int16_t blockSize,
+                        double segmentationThreshold);
+
+// Releases whatever the working set holds and clears every reference.
+void FreeWorkingSet(WorkingSet& set);
+
+}  // namespace quorix

@@ -1,0 +1,53 @@
+// The Minutia record and the MinutiaTable, a capture's extractor and the owner of its Minutia
+// array. What other subsystems may call: initialise a table over a skeleton, run the extraction,
+// append, release.
+#pragma once
+
+#include <cstdint>
+
+namespace quorix {
+
+constexpr uint8_t MinutiaUnknown = 0;  // read back from an FP code, which stores no type
+constexpr uint8_t MinutiaEnding = 1;
+constexpr uint8_t MinutiaBifurcation = 3;
+
+struct Minutia {
+  int32_t x;
+  int32_t y;
+  uint8_t type;
+  int32_t dirX;  // the direction point: the minutia points from (x, y) towards (dirX, dirY)
+  int32_t dirY;
+};
+
+constexpr int32_t kMinutiaInitialCapacity = 400;
+constexpr int32_t kMinutiaGrowth = 100;
+constexpr int32_t kTraceLength = 20;
+
+struct MinutiaTable {
+  int32_t width;
+  int32_t height;
+  uint8_t* image;  // the engine's working image, labelled in place; not owned
+  int32_t traceLength;
+  Minutia* minutiae;  // owned
+  int32_t capacity;
+  int32_t count;
+  // Linear steps to the 8 neighbours (east first, turning clockwise on screen), from `width`.
+  // Kept per table rather than process-wide: every extraction uses the offsets of its own image.
+  int32_t neighbourOffset[8];
+};
+
+// Stores the image and sizes, obtains 400 records. Returns 1, or -1 when the array cannot be had
+// (the table must then not be used for extraction).
+int32_t InitMinutiaTable(MinutiaTable& table, uint8_t* image, int32_t width, int32_t height, int32_t traceLength);
+
+// Runs the whole extraction over the table's image; always 0.
+int32_t ExtractMinutiae(MinutiaTable& table);
+
+// Releases the array; the table is left empty (no array, capacity 0, count 0). Returns 0.
+int32_t FreeMinutiaTable(MinutiaTable& table);
+
+// Appends one record, growing the array by 100 when full. 1, or -1 when it cannot grow (nothing
+// appended, table unchanged).
+int32_t AppendMinutia(MinutiaTable& table, const Minutia& minutia);
+
+}  // namespace quorix

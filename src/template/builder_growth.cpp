@@ -1,0 +1,42 @@
+// Growth of the correspondence table and of the two work arrays. Every count is 16-bit: growth
+// that would pass 32767 fails like a refused allocation instead of wrapping.
+#include "interface/allocation.h"
+#include "template/builder_internal.h"
+
+namespace quorix {
+
+int16_t SetRowCount(TemplateBuilder& builder, int32_t n) {
+  if (n < 0 || n > kMaxTableCount) return -1;
+  // A table that does not exist yet is null and resizes like a new one.
+  if (!ResizeArray(builder.table, n)) return -1;
+  builder.tableExists = true;
+  for (int32_t r = builder.rowCount; r < n; ++r) builder.table[r] = nullptr;  // no cells yet
+  builder.rowCount = static_cast<int16_t>(n);
+  return 0;
+}
+
+int16_t SetColumnCount(TemplateBuilder& builder, int32_t n) {
+  if (!builder.tableExists) return 1;
+  if (n < 0 || n > kMaxTableCount) return -1;
+  for (int32_t r = 0; r < builder.rowCount; ++r) {
+    MinutiaNode**& cells = builder.table[r];
+    // A row without cells is all empty, whatever columnCount says.
+    const int32_t kept = cells != nullptr ? builder.columnCount : 0;
+    if (!ResizeArray(cells, n)) return -1;
+    for (int32_t k = kept; k < n; ++k) cells[k] = nullptr;
+  }
+  builder.columnCount = static_cast<int16_t>(n);
+  return 0;
+}
+
+int16_t GrowWorkArrays(TemplateBuilder& builder, int32_t n) {
+  const int32_t capacity = int32_t{builder.workCapacity} + n;
+  if (n < 0 || capacity > kMaxTableCount) return -1;
+  // Absent arrays resize like new ones; neither array is given contents.
+  if (!ResizeArray(builder.nodeRow, capacity)) return -1;
+  if (!ResizeArray(builder.rowHits, capacity)) return -1;
+  builder.workCapacity = static_cast<int16_t>(capacity);
+  return 0;
+}
+
+}  // namespace quorix

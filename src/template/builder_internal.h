@@ -1,0 +1,101 @@
+// The TemplateBuilder's inner steps, for the template subsystem and its tests: table growth,
+// placement, the correspondence test, selection, writing, and loading and scoring a Template.
+// The engine uses only template_builder.h and template_format.h.
+#pragma once
+
+#include <cstdint>
+
+#include "template/template_builder.h"
+#include "template/template_format.h"
+
+namespace quorix {
+
+constexpr int32_t kMaxTableCount = 32767;  // rows, columns and work entries are 16-bit counts
+constexpr int32_t kTripleCount = kTemplateEntryCount - 1;  // each entry relates to the other eleven
+constexpr int32_t kPercent = 100;
+
+// Header fields of the Template record.
+constexpr int32_t kCrcOffset = 0;
+constexpr int32_t kKindOffset = 4;
+constexpr int32_t kBodyLengthOffset = 5;
+constexpr int32_t kReservedOffset = 7;
+constexpr int32_t kEntryCountOffset = 8;
+constexpr uint8_t kTemplateKind = 1;
+constexpr uint32_t kCrcStart = 0xFFFFFFFFu;  // every checksum of the library starts here
+
+// A Template's values as the reader decodes them, in Template order.
+struct TemplateTriple {
+  int16_t distance;
+  int16_t angleAtOwner;
+  int16_t angleAtTarget;
+};
+
+struct DecodedTemplate {
+  uint8_t type[kTemplateEntryCount];
+  TemplateTriple triples[kTemplateEntryCount][kTripleCount];
+};
+
+// --- Template checks (template_checks.cpp) ---
+
+// The codes one reader gives for the two header tests; they differ between the readers.
+struct TemplateCheckCodes {
+  int16_t badKind;
+  int16_t badCount;
+  bool requireFullBody;  // a body shorter than 816 bytes is rejected before its CRC is taken
+};
+
+constexpr TemplateCheckCodes kLengthInspectorCodes{StatusBadCount, StatusBadKind, false};  // exchanged
+constexpr TemplateCheckCodes kQualityInspectorCodes{StatusBadKind, StatusBadCount, false};
+constexpr TemplateCheckCodes kReaderCodes{StatusBadKind, StatusBadCount, true};
+
+// Kind, entry count, body length, CRC, in that order: 0 when all pass, else the first failure's code.
+int16_t CheckTemplate(const uint8_t* templateBytes, const TemplateCheckCodes& codes);
+
+// --- Table growth (builder_growth.cpp) ---
+
+// Grows (or creates) the table to n rows; the new rows have no cells yet. 0 or -1.
+int16_t SetRowCount(TemplateBuilder& builder, int32_t n);
+// Gives every row n cells, the new ones empty. 1 when the table does not exist; 0 or -1.
+int16_t SetColumnCount(TemplateBuilder& builder, int32_t n);
+// Adds n entries to both work arrays (creating them with n entries). 0 or -1.
+int16_t GrowWorkArrays(TemplateBuilder& builder, int32_t n);
+
+// The node in cell (row, column), or nullptr when the cell is empty.
+inline MinutiaNode* CellNode(const TemplateBuilder& builder, int32_t row, int32_t column) {
+  MinutiaNode** cells = builder.table[row];
+  return cells != nullptr ? cells[column] : nullptr;
+}
+
+// --- Placement (template_builder.cpp) ---
+
+// Puts the capture into a new last column: nodes with a row go there, the others become new rows
+// in node order. 0 or -1.
+int16_t PlaceCapture(TemplateBuilder& builder, Capture& capture);
+
+// --- Correspondence (correspondence.cpp) ---
+
+// How many relations of q (a table node) find a relation of s (the node being placed) within the
+// three tolerances. 0 when the types differ; s of type MinutiaUnknown takes q's type.
+int16_t CountMatchingRelations(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s);
+
+// The first row (then the first column within it) whose node s corresponds to, or -1.
+int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s);
+
+// --- Enrollment (row_selection.cpp, template_writer.cpp) ---
+
+// Chooses twelve rows into rowScore (0 = not selected). 1 when twelve were found, else 0.
+int16_t SelectStableRows(TemplateBuilder& builder);
+// 1 when row r has a node in a common column with every row selected so far, else 0.
+int16_t SharesCaptureWithSelected(const TemplateBuilder& builder, int32_t r);
+// Writes the Template of the selected rows into the output buffer. 1.
+int16_t WriteTemplate(TemplateBuilder& builder);
+
+// --- Matching (template_reader.cpp, matching.cpp) ---
+
+void DecodeTemplate(const uint8_t* templateBytes, DecodedTemplate& decoded);
+// Builds the template capture from the decoded values and makes it column 0. 0 or -1.
+int16_t LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded);
+// The percentage of template rows that a later column reached, truncated.
+int16_t MatchScore(const TemplateBuilder& builder);
+
+}  // namespace quorix

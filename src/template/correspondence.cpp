@@ -1,0 +1,137 @@
+// The correspondence test: a node being placed belongs to the first row holding a node of the same
+// type whose relations it reproduces (more than 3 of them, and more than half of the smaller list).
+// This is the matching hot path: 12 template rows times every live node, each a scan of two lists.
+#include <algorithm>
+
+#include "interface/truncation.h"
+#include "template/builder_internal.h"
+
+namespace quorix {
+namespace {
+
+constexpr int32_t kMinMatchedRelations = 3;  // more than this many must match
+constexpr int32_t kMinMatchedPercent = 50;   // and more than this share of the smaller list
+constexpr int32_t kIndexSpan = 1024;  // distances an index covers; built lists span at most 708
+
+struct Tolerances {
+  int32_t distance;
+  int32_t angleAtOwner;
+  int32_t angleAtTarget;
+};
+
+// Where the placed node's relations of each distance begin. Only the existence of a matching
+// relation counts, not which one matched first, so on a list sorted by distance only the relations
+// within the distance tolerance need testing: the count stays exactly the same. Lists built by
+// BuildCaptureNodes are sorted; any other list is scanned whole.
+struct DistanceIndex {
+  bool sorted = false;
+  int32_t origin = 0;  // smallest distance of the list
+  int32_t span = 0;    // entries of `first` in use; 0 when there is no index
+  int16_t first[kIndexSpan];  // the first relation whose distance is at least origin + entry
+};
+
+void BuildIndex(const MinutiaNode& s, DistanceIndex& index) {
+  const Relation* relations = s.relations;
+  const int32_t count = s.relationCount;
+  index.sorted = true;
+  for (int32_t j = 1; j < count && index.sorted; ++j) index.sorted = relations[j - 1].distance <= relations[j].distance;
+  index.span = 0;
+  if (!index.sorted || count == 0) return;
+  index.origin = relations[0].distance;
+  const int32_t span = int32_t{relations[count - 1].distance} - index.origin + 1;
+  if (span > kIndexSpan) return;  // still sorted: scanned from the start, stopped by distance
+  int32_t filled = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    const int32_t through = int32_t{relations[j].distance} - index.origin;
+    for (; filled <= through; ++filled) index.first[filled] = static_cast<int16_t>(j);
+  }
+  index.span = span;
+}
+
+// The first relation whose distance is at least `value`.
+inline int32_t Lookup(const DistanceIndex& index, int32_t value, int32_t count) {
+  const int32_t offset = value - index.origin;
+  if (offset <= 0) return 0;
+  return offset < index.span ? index.first[offset] : count;
+}
+
+// |difference| <= tolerance in one unsigned comparison (tolerance >= 0).
+inline bool Within(int32_t difference, int32_t tolerance) {
+  return static_cast<uint32_t>(difference + tolerance) <= static_cast<uint32_t>(2 * tolerance);
+}
+
+inline bool AnglesMatch(const Relation& r, const Relation& s, const Tolerances& tolerance) {
+  return Within(int32_t{s.angleAtOwner} - r.angleAtOwner, tolerance.angleAtOwner) &
+         Within(int32_t{s.angleAtTarget} - r.angleAtTarget, tolerance.angleAtTarget);
+}
+
+int16_t CountMatches(const MinutiaNode& q, const MinutiaNode& s, const Tolerances& tolerance,
+                     const DistanceIndex& index) {
+  const Relation* relations = s.relations;
+  const int32_t sCount = s.relationCount;
+  int16_t count = 0;
+  for (int32_t i = 0; i < q.relationCount; ++i) {
+    const Relation& r = q.relations[i];
+    if (index.span != 0) {
+      // The window holds a few relations, all within the distance tolerance; testing every one
+      // without an early exit avoids unpredictable branches.
+      const int32_t begin = Lookup(index, int32_t{r.distance} - tolerance.distance, sCount);
+      const int32_t end = Lookup(index, int32_t{r.distance} + tolerance.distance + 1, sCount);
+      bool found = false;
+      for (int32_t j = begin; j < end; ++j) found |= AnglesMatch(r, relations[j], tolerance);
+      count += found ? 1 : 0;
+      continue;
+    }
+    const int32_t stop = index.sorted ? int32_t{r.distance} + tolerance.distance : INT32_MAX;
+    for (int32_t j = 0; j < sCount && relations[j].distance <= stop; ++j) {
+      if (Within(int32_t{relations[j].distance} - r.distance, tolerance.distance) &&
+          AnglesMatch(r, relations[j], tolerance)) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
+// 0 when the types differ. A node read from an FP code has no type and takes the table node's,
+// so FP codes can reach minutiae of both types; a typeless table node still needs an equal type.
+int16_t CountFor(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s,
+                 const DistanceIndex& index) {
+  const uint8_t sType = s.minutia->type;
+  if (sType != MinutiaUnknown && sType != q.minutia->type) return 0;
+  const Tolerances tolerance{builder.distanceTolerance, builder.angleAtOwnerTolerance,
+                             builder.angleAtTargetTolerance};
+  if (tolerance.distance < 0 || tolerance.angleAtOwner < 0 || tolerance.angleAtTarget < 0) return 0;
+  return CountMatches(q, s, tolerance, index);
+}
+
+}  // namespace
+
+int16_t CountMatchingRelations(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s) {
+  DistanceIndex index;
+  BuildIndex(s, index);
+  return CountFor(builder, q, s, index);
+}
+
+int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s) {
+  DistanceIndex index;  // built once per placed node, used against every table node
+  BuildIndex(s, index);
+  for (int32_t r = 0; r < builder.rowCount; ++r) {
+    MinutiaNode** cells = builder.table[r];
+    if (cells == nullptr) continue;
+    for (int32_t k = 0; k < builder.columnCount; ++k) {
+      const MinutiaNode* q = cells[k];
+      if (q == nullptr) continue;
+      const int32_t matched = CountFor(builder, *q, s, index);
+      if (matched <= kMinMatchedRelations) continue;
+      const int32_t smaller = std::min(q->relationCount, s.relationCount);
+      // The share is taken back to 16 bits, as stored counts are: a huge quotient can wrap.
+      const int16_t percent = smaller != 0 ? Low16(matched * kPercent / smaller) : int16_t{0};
+      if (percent > kMinMatchedPercent) return static_cast<int16_t>(r);
+    }
+  }
+  return -1;
+}
+
+}  // namespace quorix

@@ -1,0 +1,55 @@
+// Matching against a loaded Template: its twelve entries become twelve nodes in column 0, a live
+// capture is placed as column 1, and the score is the share of template rows it reached.
+#include "interface/allocation.h"
+#include "template/builder_internal.h"
+
+namespace quorix {
+
+int16_t LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded) {
+  // A template's nodes are only ever column 0 of a fresh table; whatever the builder held refers
+  // to nodes that are about to be replaced, so it goes first.
+  ClearTemplateBuilder(builder);
+
+  Capture& capture = builder.templateCapture;
+  capture.nodes = AllocateArray<MinutiaNode>(kTemplateEntryCount);
+  if (capture.nodes == nullptr) return -1;
+  builder.templateMinutiae = AllocateArray<Minutia>(kTemplateEntryCount);
+  if (builder.templateMinutiae == nullptr) return -1;
+  for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
+    // A Template stores no positions; nothing reads them for template minutiae.
+    builder.templateMinutiae[e] = Minutia{0, 0, decoded.type[e], 0, 0};
+    capture.nodes[e] = MinutiaNode{&builder.templateMinutiae[e], nullptr, 0};
+  }
+  // Every node exists from here on, so the count names exactly what a clear must release.
+  capture.nodeCount = kTemplateEntryCount;
+
+  for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
+    MinutiaNode& node = capture.nodes[e];
+    node.relations = AllocateArray<Relation>(kTripleCount);
+    if (node.relations == nullptr) return -1;
+    // In Template order, unsorted, without targets.
+    for (int32_t r = 0; r < kTripleCount; ++r) {
+      const TemplateTriple& triple = decoded.triples[e][r];
+      node.relations[r] = Relation{triple.distance, triple.angleAtOwner, triple.angleAtTarget, nullptr};
+    }
+    node.relationCount = kTripleCount;
+  }
+  return RunBuilderStage(builder, capture, StageLoad);
+}
+
+int16_t MatchScore(const TemplateBuilder& builder) {
+  const int32_t n = builder.templateCapture.nodeCount;
+  if (n == 0) return 0;
+  int32_t reached = 0;
+  for (int32_t r = 0; r < n && r < builder.rowCount; ++r) {
+    for (int32_t k = 1; k < builder.columnCount; ++k) {
+      if (CellNode(builder, r, k) != nullptr) {
+        ++reached;
+        break;
+      }
+    }
+  }
+  return static_cast<int16_t>(reached * kPercent / n);
+}
+
+}  // namespace quorix

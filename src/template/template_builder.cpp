@@ -1,0 +1,94 @@
+// The TemplateBuilder's life and its stage entry point: each capture handed to it is searched row
+// by row against the table, then placed as a new column; enrollment and matching act on the result.
+#include "template/template_builder.h"
+
+#include <cstring>
+
+#include "interface/allocation.h"
+#include "template/builder_internal.h"
+
+namespace quorix {
+namespace {
+
+constexpr int16_t kTolerance = 9;  // distance, angle at owner, angle at target
+
+// The first capture since the builder was created or cleared becomes column 0, one row per node.
+int16_t StartTable(TemplateBuilder& builder, Capture& capture) {
+  if (SetRowCount(builder, capture.nodeCount) != 0) return -1;
+  if (SetColumnCount(builder, 1) != 0) return -1;
+  for (int32_t i = 0; i < capture.nodeCount; ++i) builder.table[i][0] = &capture.nodes[i];
+  return 0;
+}
+
+}  // namespace
+
+void InitTemplateBuilder(TemplateBuilder& builder) {
+  builder.distanceTolerance = kTolerance;
+  builder.angleAtOwnerTolerance = kTolerance;
+  builder.angleAtTargetTolerance = kTolerance;
+  builder.nodeRow = nullptr;
+  builder.rowHits = nullptr;
+  builder.workCapacity = 0;
+  // Meaningful only after a Template is written; cleared so that nothing undefined is ever copied.
+  std::memset(builder.outputBuffer, 0, sizeof(builder.outputBuffer));
+  builder.outputLength = 0;
+  builder.templateMinutiae = nullptr;
+  builder.templateCapture = Capture{nullptr, 0};
+  builder.table = nullptr;
+  builder.tableExists = false;
+  builder.rowCount = 0;
+  builder.columnCount = 0;
+}
+
+void ClearTemplateBuilder(TemplateBuilder& builder) {
+  if (builder.table != nullptr) {
+    for (int32_t r = 0; r < builder.rowCount; ++r) ReleaseArray(builder.table[r]);
+  }
+  ReleaseArray(builder.table);
+  builder.tableExists = false;
+  builder.rowCount = 0;
+  builder.columnCount = 0;
+  ReleaseArray(builder.templateMinutiae);
+  ReleaseCaptureNodes(builder.templateCapture);
+  ReleaseArray(builder.nodeRow);
+  ReleaseArray(builder.rowHits);
+  builder.workCapacity = 0;
+}
+
+int16_t RunBuilderStage(TemplateBuilder& builder, Capture& capture, Stage stage) {
+  if (stage == StageNone) return 0;
+  if (GrowWorkArrays(builder, capture.nodeCount) != 0) return -1;
+  if (!builder.tableExists) return StartTable(builder, capture);
+
+  // Every search finishes before any placement: a capture's nodes meet only earlier rows.
+  for (int32_t i = 0; i < capture.nodeCount; ++i) builder.nodeRow[i] = FindMatchingRow(builder, capture.nodes[i]);
+  if (PlaceCapture(builder, capture) != 0) return -1;
+
+  switch (stage) {
+    case StageEnroll:
+      return SelectStableRows(builder) == 1 ? WriteTemplate(builder) : int16_t{0};
+    case StageMatch:
+      return MatchScore(builder);
+    default:
+      return 0;
+  }
+}
+
+int16_t PlaceCapture(TemplateBuilder& builder, Capture& capture) {
+  int32_t unmatched = 0;
+  for (int32_t i = 0; i < capture.nodeCount; ++i) unmatched += builder.nodeRow[i] == -1 ? 1 : 0;
+  const int32_t firstNewRow = builder.rowCount;
+  if (SetRowCount(builder, firstNewRow + unmatched) != 0) return -1;
+  if (SetColumnCount(builder, int32_t{builder.columnCount} + 1) != 0) return -1;
+
+  const int32_t column = builder.columnCount - 1;
+  int32_t next = firstNewRow;
+  for (int32_t i = 0; i < capture.nodeCount; ++i) {
+    // Several nodes may have found one row: the last of them in node order keeps the cell.
+    const int32_t row = builder.nodeRow[i] != -1 ? builder.nodeRow[i] : next++;
+    builder.table[row][column] = &capture.nodes[i];
+  }
+  return 0;
+}
+
+}  // namespace quorix

@@ -1,0 +1,44 @@
+// The TemplateBuilder: the correspondence table of minutiae (rows) across captures (columns),
+// which enrollment consolidates into a Template and matching scores against a loaded Template.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/relations.h"
+#include "interface/status.h"
+#include "minutiae/minutia_table.h"
+
+namespace quorix {
+
+constexpr int32_t kTemplateOutputCapacity = 1000;
+
+struct TemplateBuilder {
+  int16_t distanceTolerance;
+  int16_t angleAtOwnerTolerance;
+  int16_t angleAtTargetTolerance;
+  // First work array: the row found for each node of the capture being placed (nodeRow), then the
+  // score of each row during selection and writing (rowScore). One array, two uses.
+  int16_t* nodeRow;
+  int16_t* rowHits;  // during selection: number of columns in which each row has a node
+  int16_t workCapacity;
+  uint8_t outputBuffer[kTemplateOutputCapacity];  // the last Template written, header first
+  int16_t outputLength;                           // its body length
+  Minutia* templateMinutiae;                      // the 12 minutiae of a loaded Template
+  Capture templateCapture;                        // their nodes and relations, owned here
+  MinutiaNode*** table;  // rowCount rows, each an owned array of columnCount cells (or none yet)
+  bool tableExists;      // the table exists from the first capture on, even with no rows
+  int16_t rowCount;
+  int16_t columnCount;
+};
+
+// Prepares a freshly allocated builder: tolerances 9, no table, no work arrays.
+void InitTemplateBuilder(TemplateBuilder& builder);
+
+// Releases everything the builder holds but keeps the tolerances and the output buffer.
+void ClearTemplateBuilder(TemplateBuilder& builder);
+
+// Hands one capture to the builder. 0; 1 when enrollment wrote a Template; a score 0..100 for
+// StageMatch; -1 when memory runs out.
+int16_t RunBuilderStage(TemplateBuilder& builder, Capture& capture, Stage stage);
+
+}  // namespace quorix

@@ -1,0 +1,14 @@
+// The subcommands of the quorix tool, one file each.
+#pragma once
+
+#include "cli.h"
+
+namespace quorix::tool {
+
+extern const Command kExtractCommand;
+extern const Command kShowCommand;
+extern const Command kEnrollCommand;
+extern const Command kVerifyCommand;
+extern const Command kInspectCommand;
+
+}  // namespace quorix::tool

@@ -1,0 +1,149 @@
+// quorix extract: the minutiae of each image, as counts, as FP code files, or as JSON.
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "commands.h"
+#include "file_io.h"
+#include "image_io.h"
+#include "records.h"
+
+namespace quorix::tool {
+
+namespace {
+
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      quoted += escaped;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+const char* TypeName(MinutiaType type) {
+  switch (type) {
+    case MinutiaType::Ending:
+      return "ending";
+    case MinutiaType::Bifurcation:
+      return "bifurcation";
+    default:
+      return "unknown";
+  }
+}
+
+std::string JsonImage(const std::string& path, const GreyImage& image, int16_t mode, const std::string& fpCodePath,
+                      const std::vector<MinutiaPoint>& minutiae) {
+  std::string json = "  {\"image\": " + JsonString(path) + ", \"width\": " + std::to_string(image.width) +
+                     ", \"height\": " + std::to_string(image.height) + ", \"mode\": " + std::to_string(mode);
+  if (!fpCodePath.empty()) json += ", \"fpCode\": " + JsonString(fpCodePath);
+  json += ",\n   \"minutiae\": [";
+  for (size_t i = 0; i < minutiae.size(); ++i) {
+    const MinutiaPoint& m = minutiae[i];
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "%s\n    {\"x\": %d, \"y\": %d, \"type\": \"%s\", \"dirX\": %d, \"dirY\": %d, \"angle\": %.1f}",
+                  i == 0 ? "" : ",", m.x, m.y, TypeName(m.type), m.dirX, m.dirY, DirectionDegrees(m));
+    json += line;
+  }
+  return json + (minutiae.empty() ? "]}" : "\n   ]}");
+}
+
+std::string CountText(const std::vector<MinutiaPoint>& minutiae) {
+  size_t endings = 0;
+  for (const MinutiaPoint& m : minutiae) endings += m.type == MinutiaType::Ending ? 1 : 0;
+  return std::to_string(minutiae.size()) + " minutiae (" + std::to_string(endings) + " endings, " +
+         std::to_string(minutiae.size() - endings) + " bifurcations)";
+}
+
+int RunExtract(const Command& command, const Arguments& arguments) {
+  if (arguments.positionals.empty()) return UsageError(command, "no IMAGE given");
+  int16_t mode = kDefaultMode;
+  if (!ReadModeOption(command, arguments, mode)) return kExitError;
+  const std::string* folder = arguments.Value("--output");
+  const bool json = arguments.Has("--json");
+  if (folder != nullptr) {
+    std::error_code code;
+    std::filesystem::create_directories(*folder, code);
+    if (code) {
+      ReportError(*folder, "cannot make the folder: " + code.message());
+      return kExitError;
+    }
+  }
+
+  FingerprintEngine engine(mode);
+  std::set<std::string> written;
+  std::string document;
+  int failures = 0;
+  for (const std::string& path : arguments.positionals) {
+    LoadedImage loaded;
+    std::string error;
+    if (!LoadGreyImage(path, loaded, error)) {
+      ReportError(path, error);
+      ++failures;
+      continue;
+    }
+    if (!loaded.notice.empty()) ReportNote(path, loaded.notice);
+    const Result<std::vector<uint8_t>> code = engine.CreateFPCode(loaded.image.view());
+    if (!code.ok()) {
+      ReportError(path, ProcessingProblem(code.status));
+      ++failures;
+      continue;
+    }
+    const std::vector<MinutiaPoint> minutiae = engine.Minutiae();
+    std::string target;
+    if (folder != nullptr) {
+      target = (std::filesystem::path(*folder) / std::filesystem::path(path).stem()).string() + kFPCodeExtension;
+      if (!written.insert(target).second) {
+        ReportError(path, "not written: " + target + " already holds the FP code of an earlier image of that name");
+        ++failures;
+        continue;
+      }
+      if (!WriteFileAtomically(target, code.value, error)) {
+        ReportError(target, error);
+        ++failures;
+        continue;
+      }
+    }
+    if (json) {
+      document += (document.empty() ? "" : ",\n") + JsonImage(path, loaded.image, mode, target, minutiae);
+    } else {
+      std::printf("%s: %s", path.c_str(), CountText(minutiae).c_str());
+      if (!target.empty()) std::printf(" -> %s (%zu bytes)", target.c_str(), code.value.size());
+      std::printf("\n");
+    }
+  }
+  if (json) std::printf("[\n%s\n]\n", document.c_str());
+  return failures == 0 ? kExitOk : kExitError;
+}
+
+}  // namespace
+
+const Command kExtractCommand{
+    "extract",
+    "find the minutiae of images: counts, FP code files (-o) or JSON",
+    "quorix extract IMAGE... [--mode N] [-o DIR] [--json]",
+    "Finds the minutiae (ridge endings and bifurcations) of each image and prints how many.\n"
+    "With -o, writes each image's FP code to DIR/NAME.fpc (9 + 8 bytes per minutia: positions\n"
+    "and direction points, checksummed); verify takes it as a probe. With --json, prints the\n"
+    "minutiae instead: x, y (pixels; y grows downward), type (ending or bifurcation), the\n"
+    "direction point dirX, dirY, and angle (degrees counter-clockwise from the +x axis as seen\n"
+    "on the screen, 0 to 360).\n",
+    "  -o, --output DIR  write the FP codes into DIR (made if missing)\n"
+    "  --json       print the minutiae as JSON on standard output\n",
+    "  quorix extract 101_1.pgm 101_2.pgm -o codes/\n"
+    "  quorix extract 101_1.pgm --json\n",
+    {kModeOption, kOutputOption, {"--json", nullptr, false}},
+    RunExtract,
+};
+
+}  // namespace quorix::tool

@@ -1,0 +1,28 @@
+// Whole-file reading and all-or-nothing writing: every file the tool writes goes to a temporary
+// file beside its target and is renamed into place only when complete.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorix::tool {
+
+// Reads the whole file; on failure `error` says why ("cannot open: No such file or directory").
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+// Writes `bytes` to `path` through a temporary file and a rename; nothing is left on failure.
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+
+// The same for writers that need a file name of their own (libtiff): `write` fills the temporary
+// file named to it and reports failure through its error argument.
+bool WriteThroughTemporary(const std::string& path,
+                           const std::function<bool(const std::string& temporary, std::string& error)>& write,
+                           std::string& error);
+
+// Lower-case extension with its dot (".png"), or "" when there is none.
+std::string LowerExtension(const std::string& path);
+
+}  // namespace quorix::tool

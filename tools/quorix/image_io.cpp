@@ -1,0 +1,224 @@
+// Image decoding and picture encoding through Debian's stb_image, stb_image_write and libtiff.
+// The tool only moves pixels between them and the library: no format is decoded by hand.
+#include "image_io.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "file_io.h"
+
+namespace quorix::tool {
+
+namespace {
+
+constexpr int kJpegQuality = 95;
+
+// ITU-R BT.601 luma in integers, rounded: grey stored as colour (R = G = B) converts exactly.
+uint8_t Luma(uint32_t red, uint32_t green, uint32_t blue) {
+  return static_cast<uint8_t>((299 * red + 587 * green + 114 * blue + 500) / 1000);
+}
+
+bool StartsWith(std::span<const uint8_t> bytes, const char* magic, size_t length) {
+  return bytes.size() >= length && std::memcmp(bytes.data(), magic, length) == 0;
+}
+
+bool IsTiff(std::span<const uint8_t> bytes) {
+  return StartsWith(bytes, "II*\0", 4) || StartsWith(bytes, "MM\0*", 4);
+}
+
+bool SideFits(int64_t side) { return side >= 1 && side <= kLargestImageSide; }
+
+std::string SizeError(int64_t width, int64_t height) {
+  return "the image is " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels; the library takes sides of 1 to " + std::to_string(kLargestImageSide);
+}
+
+// libtiff reports through callbacks; these keep its first error (and ignore its warnings).
+int KeepTiffMessage(TIFF*, void* userData, const char*, const char* format, va_list arguments) {
+  auto& message = *static_cast<std::string*>(userData);
+  if (message.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    message = text;
+  }
+  return 1;
+}
+int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+TIFF* OpenTiff(const std::string& path, const char* how, std::string& message) {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, KeepTiffMessage, &message);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreTiffWarning, nullptr);
+  TIFF* tiff = TIFFOpenExt(path.c_str(), how, options);
+  TIFFOpenOptionsFree(options);
+  return tiff;
+}
+
+bool LoadTiff(const std::string& path, LoadedImage& loaded, std::string& error) {
+  std::string message;
+  TIFF* tiff = OpenTiff(path, "r", message);
+  if (tiff == nullptr) {
+    error = "not a readable TIFF image: " + message;
+    return false;
+  }
+  uint32_t width = 0, height = 0;
+  uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  if (!SideFits(width) || !SideFits(height)) {
+    TIFFClose(tiff);
+    error = SizeError(width, height);
+    return false;
+  }
+  std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
+  const int read = TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
+  TIFFClose(tiff);
+  if (read == 0) {
+    error = "not a readable TIFF image: " + (message.empty() ? std::string("unsupported layout") : message);
+    return false;
+  }
+  const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+  GreyImage& image = loaded.image;
+  image.width = static_cast<int32_t>(width);
+  image.height = static_cast<int32_t>(height);
+  image.pixels.resize(raster.size());
+  for (size_t i = 0; i < raster.size(); ++i) {
+    image.pixels[i] = Luma(TIFFGetR(raster[i]), TIFFGetG(raster[i]), TIFFGetB(raster[i]));
+  }
+  if (!grey) loaded.notice = "colour image converted to grey (ITU-R BT.601 luma)";
+  return true;
+}
+
+bool LoadWithStb(std::span<const uint8_t> bytes, LoadedImage& loaded, std::string& error) {
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
+    error = "the file is too large to be an image the tool reads";
+    return false;
+  }
+  int width = 0, height = 0, channels = 0;
+  const int length = static_cast<int>(bytes.size());
+  if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
+    error = std::string("not a readable image (PNG, BMP, JPEG, PGM/PPM or TIFF): ") + stbi_failure_reason();
+    return false;
+  }
+  if (!SideFits(width) || !SideFits(height)) {
+    error = SizeError(width, height);
+    return false;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 0);
+  if (pixels == nullptr) {
+    error = std::string("damaged image: ") + stbi_failure_reason();
+    return false;
+  }
+  GreyImage& image = loaded.image;
+  image.width = width;
+  image.height = height;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  image.pixels.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const stbi_uc* pixel = pixels + i * static_cast<size_t>(channels);
+    image.pixels[i] = channels >= 3 ? Luma(pixel[0], pixel[1], pixel[2]) : pixel[0];
+  }
+  stbi_image_free(pixels);
+  if (channels >= 3) loaded.notice = "colour image converted to grey (ITU-R BT.601 luma)";
+  if (channels == 2) loaded.notice = "grey image with transparency: transparency ignored";
+  return true;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+  auto& bytes = *static_cast<std::vector<uint8_t>*>(context);
+  const auto* begin = static_cast<const uint8_t*>(data);
+  bytes.insert(bytes.end(), begin, begin + size);
+}
+
+bool WriteTiff(const std::string& temporary, const Picture& picture, std::string& error) {
+  std::string message;
+  TIFF* tiff = OpenTiff(temporary, "w", message);
+  if (tiff == nullptr) {
+    error = "cannot write: " + message;
+    return false;
+  }
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height));
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, picture.channels);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, picture.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+  const size_t rowBytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.channels);
+  std::vector<uint8_t> row(rowBytes);
+  bool written = true;
+  for (int32_t y = 0; y < picture.height && written; ++y) {
+    std::memcpy(row.data(), picture.pixels.data() + rowBytes * static_cast<size_t>(y), rowBytes);
+    written = TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) == 1;
+  }
+  TIFFClose(tiff);
+  if (!written) error = "cannot write: " + (message.empty() ? std::string("TIFF encoding failed") : message);
+  return written;
+}
+
+}  // namespace
+
+bool LooksLikeImage(const std::string& path, std::span<const uint8_t> bytes) {
+  const bool magic = StartsWith(bytes, "\x89PNG", 4) || StartsWith(bytes, "\xFF\xD8\xFF", 3) ||
+                     StartsWith(bytes, "BM", 2) || StartsWith(bytes, "GIF8", 4) || StartsWith(bytes, "8BPS", 4) ||
+                     IsTiff(bytes) ||
+                     (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' &&
+                      (bytes[2] == '\n' || bytes[2] == ' ' || bytes[2] == '\r' || bytes[2] == '\t'));
+  if (magic) return true;
+  const std::string extension = LowerExtension(path);
+  for (const char* known : {".png", ".jpg", ".jpeg", ".bmp", ".pgm", ".ppm", ".pnm", ".tif", ".tiff", ".gif", ".tga"}) {
+    if (extension == known) return true;
+  }
+  return false;
+}
+
+bool LoadGreyImage(const std::string& path, LoadedImage& loaded, std::string& error) {
+  loaded = LoadedImage{};
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes, error)) return false;
+  if (bytes.empty()) {
+    error = "not a readable image: the file is empty";
+    return false;
+  }
+  if (IsTiff(bytes)) return LoadTiff(path, loaded, error);
+  return LoadWithStb(bytes, loaded, error);
+}
+
+bool WritePicture(const std::string& path, const Picture& picture, std::string& error) {
+  const std::string extension = LowerExtension(path);
+  if (extension == ".tif" || extension == ".tiff") {
+    return WriteThroughTemporary(
+        path, [&](const std::string& temporary, std::string& writeError) { return WriteTiff(temporary, picture, writeError); },
+        error);
+  }
+  std::vector<uint8_t> encoded;
+  const int stride = picture.width * picture.channels;
+  int done = 0;
+  if (extension == ".png") {
+    done = stbi_write_png_to_func(AppendBytes, &encoded, picture.width, picture.height, picture.channels,
+                                  picture.pixels.data(), stride);
+  } else if (extension == ".bmp") {
+    done = stbi_write_bmp_to_func(AppendBytes, &encoded, picture.width, picture.height, picture.channels,
+                                  picture.pixels.data());
+  } else if (extension == ".jpg" || extension == ".jpeg") {
+    done = stbi_write_jpg_to_func(AppendBytes, &encoded, picture.width, picture.height, picture.channels,
+                                  picture.pixels.data(), kJpegQuality);
+  } else {
+    error = std::string("cannot write this format: name the picture with ") + kPictureFormats;
+    return false;
+  }
+  if (done == 0) {
+    error = "cannot encode the picture";
+    return false;
+  }
+  return WriteFileAtomically(path, encoded, error);
+}
+
+}  // namespace quorix::tool

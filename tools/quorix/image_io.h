@@ -1,0 +1,40 @@
+// Image files in and pictures out, through stb_image / stb_image_write and libtiff: PGM and PPM,
+// PNG, BMP, JPEG, TIFF (and the other formats stb_image reads). Colour is converted to grey.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "quorix.hpp"
+
+namespace quorix::tool {
+
+struct LoadedImage {
+  GreyImage image;
+  std::string notice;  // set when the file needed converting ("colour image converted to grey ...")
+};
+
+// Decodes an image file into 8-bit grey. On failure `error` says what is wrong with the file.
+bool LoadGreyImage(const std::string& path, LoadedImage& loaded, std::string& error);
+
+// True when the bytes start like an image file the tool reads, or the name has such an extension.
+bool LooksLikeImage(const std::string& path, std::span<const uint8_t> bytes);
+
+// 8-bit pixels with 1 (grey) or 3 (RGB) channels, row by row.
+struct Picture {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t channels = 3;
+  std::vector<uint8_t> pixels;
+};
+
+// Writes a picture in the format its extension names (.png, .bmp, .jpg/.jpeg, .tif/.tiff), all or
+// nothing. On failure `error` says why.
+bool WritePicture(const std::string& path, const Picture& picture, std::string& error);
+
+// The extensions WritePicture takes, for messages.
+inline constexpr const char* kPictureFormats = ".png, .bmp, .jpg or .tif";
+
+}  // namespace quorix::tool
