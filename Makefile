@@ -1,5 +1,7 @@
 # Thin driver over CMake. `make test` and `make demo` each do the whole set-up on a fresh machine.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+ROOT := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+SHARED := $(abspath $(ROOT)/../shared)
 RELEASE := build/release
 ASAN := build/asan
 WINDOWS := build/windows
@@ -43,8 +45,9 @@ test-windows: build windows
 
 test: test-release test-windows test-asan
 
+# The quorix tool on the shared prints; paths are absolute so the working directory never matters.
 demo: build
-	$(RELEASE)/tools/quorix_demo
+	@$(ROOT)/tools/demo.sh $(abspath $(RELEASE))/tools/quorix $(SHARED) $(abspath $(RELEASE))/demo
 
 bench: build
 	$(RELEASE)/bench/quorix_bench

@@ -50,8 +50,8 @@ struct Result {
 // be made in the same mode.
 inline constexpr int16_t kDefaultMode = 2;
 
-inline constexpr std::size_t kTemplateRecordSize = 825;       // every Template
-inline constexpr std::size_t kFPCodeRecordMaxSize = 65529;    // 9 + 8 x 8190
+inline constexpr std::size_t kTemplateRecordSize = 825;     // every Template
+inline constexpr std::size_t kFPCodeRecordMaxSize = 65529;  // 9 + 8 x 8190
 inline constexpr int32_t kLargestImageSide = 32767;
 
 // An 8-bit grey image, row by row, row length = width; only read.
@@ -179,8 +179,8 @@ struct TemplateInfo {
   bool kindOk = false;
   bool entryCountOk = false;
   bool checksumOk = false;
-  int length = 0;   // TemplateLength's value (825) or status
-  int quality = 0;  // TemplateQuality's value or status
+  int length = 0;                      // TemplateLength's value (825) or status
+  int quality = 0;                     // TemplateQuality's value or status
   std::vector<TemplateEntry> entries;  // the twelve entries, decoded whatever the checks say
 };
 // Status: what Verify would report for this Template (the first failing check), or BadSize when
@@ -197,7 +197,7 @@ struct FPCodeInfo {
   int16_t minutiaCount = 0;
   bool kindOk = false;
   bool checksumOk = false;
-  bool countOk = false;  // the records fit totalLength
+  bool countOk = false;                // the records fit totalLength
   std::vector<MinutiaPoint> minutiae;  // type Unknown: an FP code stores no type
 };
 // Status: BadKind, BadCrc or BadCount as VerifyFPCode checks them (a count that is negative or

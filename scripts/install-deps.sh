@@ -6,6 +6,7 @@ set -euo pipefail
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_file() { [ -e "$1" ]; }
+have_glob() { compgen -G "$1" >/dev/null; }
 
 have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
@@ -13,6 +14,9 @@ have_cmd make || need+=(make)
 have_file /usr/include/gtest/gtest.h || need+=(libgtest-dev)
 have_file /usr/include/gmock/gmock.h || need+=(libgmock-dev)
 have_file /usr/include/benchmark/benchmark.h || need+=(libbenchmark-dev)
+# The quorix tool's image files: stb_image / stb_image_write and libtiff.
+have_file /usr/include/stb/stb_image.h || need+=(libstb-dev)
+have_glob '/usr/include/*/tiffio.h' || have_file /usr/include/tiffio.h || need+=(libtiff-dev)
 # The Windows DLL: mingw-w64's GCC (posix threads) cross-builds it, wine64 runs its host check.
 have_cmd x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
 have_file /usr/lib/wine/wine64 || need+=(wine64)

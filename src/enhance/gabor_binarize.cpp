@@ -95,8 +95,7 @@ void InteriorResponses16(const uint8_t* image, int32_t W, int32_t x0, int32_t y0
 
 // The kernel of (θ, f), built the first time the pair occurs in this call, from the envelope of
 // θ, built the first time θ occurs (an envelope never holds a negative value before it is built).
-const int32_t* KernelFor(int32_t theta, int32_t frequency, const GaborScratch& scratch, int32_t& used,
-                         int32_t* spare) {
+const int32_t* KernelFor(int32_t theta, int32_t frequency, const GaborScratch& scratch, int32_t& used, int32_t* spare) {
   if (theta < -90 || theta > 90 || frequency < kGaborMinFrequency || frequency > kGaborMaxFrequency) {
     BuildGaborKernel(theta, frequency, spare);
     return spare;

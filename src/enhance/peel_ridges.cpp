@@ -35,14 +35,14 @@ constexpr int32_t kL = Bit(-1, 0), kR = Bit(1, 0), kU = Bit(0, -1), kD = Bit(0, 
 constexpr int32_t kUL = Bit(-1, -1), kUR = Bit(1, -1), kDL = Bit(-1, 1), kDR = Bit(1, 1);
 
 constexpr Template kTemplates[8] = {
-    {kUL | kL | kDL, kR, {{-2, 0}}, 1},                    // right edge of a thick ridge
-    {kUR | kR | kDR, kL, {{2, 0}}, 1},                     // left edge
-    {kDL | kD | kDR, kU, {{0, 2}}, 1},                     // top edge
-    {kUL | kU | kUR, kD, {{0, -2}}, 1},                    // bottom edge
-    {kL | kDL | kD, kR | kUR | kU, {{-2, 1}, {-1, 2}}, 2},  // upper right corner
+    {kUL | kL | kDL, kR, {{-2, 0}}, 1},                       // right edge of a thick ridge
+    {kUR | kR | kDR, kL, {{2, 0}}, 1},                        // left edge
+    {kDL | kD | kDR, kU, {{0, 2}}, 1},                        // top edge
+    {kUL | kU | kUR, kD, {{0, -2}}, 1},                       // bottom edge
+    {kL | kDL | kD, kR | kUR | kU, {{-2, 1}, {-1, 2}}, 2},    // upper right corner
     {kL | kUL | kU, kD | kDR | kR, {{-2, -1}, {-1, -2}}, 2},  // lower right corner
-    {kR | kDR | kD, kUL | kL | kU, {{2, 1}, {1, 2}}, 2},     // upper left corner
-    {kR | kUR | kU, kL | kDL | kD, {{2, -1}, {1, -2}}, 2},   // lower left corner
+    {kR | kDR | kD, kUL | kL | kU, {{2, 1}, {1, 2}}, 2},      // upper left corner
+    {kR | kUR | kU, kL | kDL | kD, {{2, -1}, {1, -2}}, 2},    // lower left corner
 };
 
 constexpr bool Has(int32_t code, int32_t bits) { return (code & bits) == bits; }
@@ -59,7 +59,8 @@ constexpr std::array<uint8_t, 512> kCandidates = [] {
       continue;
     }
     for (int32_t t = 0; t < 8; ++t) {
-      if (Has(code, kTemplates[t].set) && Lacks(code, kTemplates[t].clear)) table[static_cast<size_t>(code)] |= static_cast<uint8_t>(1 << t);
+      if (Has(code, kTemplates[t].set) && Lacks(code, kTemplates[t].clear))
+        table[static_cast<size_t>(code)] |= static_cast<uint8_t>(1 << t);
     }
   }
   return table;

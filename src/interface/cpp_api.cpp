@@ -160,8 +160,7 @@ Result<int> FingerprintEngine::VerifyFPCode(std::span<const uint8_t> fpCode, std
   state_->captureCounted = false;
   if (!FPCodeFits(fpCode) || !TemplateFits(templ)) return Failed<int>(Status::BadSize);
   Engine& engine = state_->engine;
-  const int16_t result =
-      quorix::VerifyFPCode(engine, fpCode.data(), kFPCodeResetSide, kFPCodeResetSide, templ.data());
+  const int16_t result = quorix::VerifyFPCode(engine, fpCode.data(), kFPCodeResetSide, kFPCodeResetSide, templ.data());
   state_->captureCounted = engine.captureCount > 0;
   state_->captureFromImage = false;
   return ScoreResult(result);

@@ -61,8 +61,9 @@ inline bool Within(int32_t difference, int32_t tolerance) {
 }
 
 inline bool AnglesMatch(const Relation& r, const Relation& s, const Tolerances& tolerance) {
-  return Within(int32_t{s.angleAtOwner} - r.angleAtOwner, tolerance.angleAtOwner) &
-         Within(int32_t{s.angleAtTarget} - r.angleAtTarget, tolerance.angleAtTarget);
+  // Both tests always run (no branch); as ints, so that clang does not take '&' for a typo of '&&'.
+  return (static_cast<int>(Within(int32_t{s.angleAtOwner} - r.angleAtOwner, tolerance.angleAtOwner)) &
+          static_cast<int>(Within(int32_t{s.angleAtTarget} - r.angleAtTarget, tolerance.angleAtTarget))) != 0;
 }
 
 int16_t CountMatches(const MinutiaNode& q, const MinutiaNode& s, const Tolerances& tolerance,

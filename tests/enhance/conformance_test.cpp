@@ -165,8 +165,8 @@ TEST(EnhanceConformance, StagesMatchTheSharedPrints) {
       CompareGrid(grids, p + "frequency after smoothing", set.frequencyField, bw, bh, tally);
       SegmentForeground(working.data(), W, H, B, set.blockMask, set.segmentationThreshold);
       CompareGrid(grids, p + "mask after segmentation", set.blockMask, bw, bh, tally);
-      GaborBinarize(working.data(), set.filteredImage, set.orientationField, set.frequencyField, set.blockMask, B, W,
-                    H, scoped.Gabor());
+      GaborBinarize(working.data(), set.filteredImage, set.orientationField, set.frequencyField, set.blockMask, B, W, H,
+                    scoped.Gabor());
       if (pass == 1) CompareImage(c.stem.string() + "_filtered_pass1.pgm", set.filteredImage, W, H, tally);
       std::memcpy(working.data(), set.filteredImage, static_cast<size_t>(W * H));
     }

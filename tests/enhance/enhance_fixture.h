@@ -10,16 +10,14 @@
 
 #include "enhance/stages.h"
 #include "enhance/working_set.h"
+#include "interface/engine.h"
 
 namespace quorix::test {
-
-// The divisor the engine uses for a mode.
-inline double DivisorForMode(int16_t mode) { return mode == 1 ? 5.0 : mode == 4 ? 7.0 : 3.0; }
 
 struct ScopedWorkingSet {
   WorkingSet set{};
   ScopedWorkingSet(int32_t width, int32_t height, int16_t mode = 2) {
-    EXPECT_EQ(AllocWorkingSet(set, mode, width, height, 16, DivisorForMode(mode)), 0);
+    EXPECT_EQ(AllocWorkingSet(set, mode, width, height, 16, SegmentationThresholdForMode(mode)), 0);
   }
   ~ScopedWorkingSet() { FreeWorkingSet(set); }
   ScopedWorkingSet(const ScopedWorkingSet&) = delete;

@@ -1,6 +1,7 @@
 // The Gabor kernel and the block binarization, and the fast filter against its plain form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -27,6 +28,20 @@ TEST(GaborKernel, CentreIs1024ForEveryOrientationAndFrequency) {
   }
 }
 
+TEST(GaborKernel, FromTheEnvelopeOfItsOrientationEqualsPerCoefficient) {
+  double envelope[kGaborKernelSize];
+  int32_t fromEnvelope[kGaborKernelSize];
+  int32_t plain[kGaborKernelSize];
+  for (int32_t theta = -90; theta <= 90; ++theta) {
+    BuildGaborEnvelope(theta, envelope);
+    for (const int32_t f : {-1, 41, 97, 128, 200, 341}) {
+      BuildGaborKernel(theta, f, envelope, fromEnvelope);
+      BuildGaborKernel(theta, f, plain);
+      ASSERT_TRUE(std::equal(plain, plain + kGaborKernelSize, fromEnvelope)) << theta << " " << f;
+    }
+  }
+}
+
 // θ = 0, f = 128: a Gaussian times a wave of period 8 along y; θ = 90 is its transpose.
 TEST(GaborKernel, HorizontalRidgesOfPeriodEight) {
   int32_t k0[kGaborKernelSize];
@@ -48,7 +63,7 @@ TEST(GaborKernel, HorizontalRidgesOfPeriodEight) {
 TEST(BinarizeBlock, ComparesWithTheMeanTruncatedTowardZero) {
   struct Case {
     const char* name;
-    int32_t fill;   // every response but the first
+    int32_t fill;  // every response but the first
     int32_t first;
     uint8_t firstOut;
     uint8_t othersOut;
@@ -90,9 +105,11 @@ TEST(GaborBinarize, FastFilterEqualsThePlainForm) {
       set.orientationField[b] = static_cast<int32_t>(random() % 181) - 90;
       set.frequencyField[b] = b % 7 == 3 ? 500 : static_cast<int32_t>(random() % 343) - 1;
     }
-    if (n > 1) {  // a repeated pair comes from the cache
+    if (n > 2) {  // a repeated pair comes from the cache, a repeated θ reuses its envelope
       set.orientationField[1] = set.orientationField[0];
       set.frequencyField[1] = set.frequencyField[0];
+      set.orientationField[2] = set.orientationField[0];
+      set.frequencyField[2] = set.frequencyField[0] / 2 + 20;
     }
     std::vector<uint8_t> plain(image.size());
     GaborBinarize(image.data(), set.filteredImage, set.orientationField, set.frequencyField, set.blockMask, 16, W, H,

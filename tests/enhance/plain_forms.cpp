@@ -53,9 +53,8 @@ bool Deletes(const Frozen& at) {
   const bool l = at(-1, 0), r = at(1, 0), u = at(0, -1), d = at(0, 1);
   const bool ul = at(-1, -1), ur = at(1, -1), dl = at(-1, 1), dr = at(1, 1);
   if ((dl && !l && !d) || (ul && !l && !u) || (dr && !d && !r) || (ur && !r && !u)) return false;
-  return (at(-2, 0) && ul && l && dl && !r) || (at(2, 0) && ur && r && dr && !l) ||
-         (at(0, 2) && dl && d && dr && !u) || (at(0, -2) && ul && u && ur && !d) ||
-         (l && dl && d && at(-2, 1) && at(-1, 2) && !r && !ur && !u) ||
+  return (at(-2, 0) && ul && l && dl && !r) || (at(2, 0) && ur && r && dr && !l) || (at(0, 2) && dl && d && dr && !u) ||
+         (at(0, -2) && ul && u && ur && !d) || (l && dl && d && at(-2, 1) && at(-1, 2) && !r && !ur && !u) ||
          (l && ul && u && at(-2, -1) && at(-1, -2) && !d && !dr && !r) ||
          (r && dr && d && at(2, 1) && at(1, 2) && !ul && !l && !u) ||
          (r && ur && u && at(2, -1) && at(1, -2) && !l && !dl && !d);

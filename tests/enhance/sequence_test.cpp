@@ -122,8 +122,8 @@ TEST(EnhanceImage, FlatImagesAndImagesWithoutBlocksEndAllZero) {
 
 // Odd sizes and noise: only 0 and 255, and nothing right of or below the block grid.
 TEST(EnhanceImage, LeavesTheStripOutsideTheBlockGridClear) {
-  const std::pair<int32_t, int32_t> sizes[] = {{16, 16}, {17, 33}, {33, 17}, {16, 300}, {300, 16},
-                                               {47, 61}, {241, 250}, {250, 497}};
+  const std::pair<int32_t, int32_t> sizes[] = {{16, 16},  {17, 33}, {33, 17},   {16, 300},
+                                               {300, 16}, {47, 61}, {241, 250}, {250, 497}};
   std::mt19937 random(11);
   for (const auto& [W, H] : sizes) {
     std::vector<uint8_t> image = Rings(W, H, 7.0);

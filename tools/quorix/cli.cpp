@@ -87,8 +87,8 @@ void ReportNote(const std::string& subject, const std::string& what) {
 }
 
 int UsageError(const Command& command, const std::string& what) {
-  std::fprintf(stderr, "quorix %s: %s\nUsage: %s\nTry 'quorix %s --help'.\n", command.name, what.c_str(),
-               command.usage, command.name);
+  std::fprintf(stderr, "quorix %s: %s\nUsage: %s\nTry 'quorix %s --help'.\n", command.name, what.c_str(), command.usage,
+               command.name);
   return kExitError;
 }
 

@@ -33,8 +33,8 @@ using RunCommand = int (*)(const Command& command, const Arguments& arguments);
 
 struct Command {
   const char* name;
-  const char* summary;  // one line for the command list
-  const char* usage;    // "quorix extract IMAGE... [--mode N] [-o DIR] [--json]"
+  const char* summary;      // one line for the command list
+  const char* usage;        // "quorix extract IMAGE... [--mode N] [-o DIR] [--json]"
   const char* description;  // what it does
   const char* optionLines;  // its own options, one "  --name  what" line each ("" when none)
   const char* examples;     // one or two command lines
@@ -67,7 +67,7 @@ inline const OptionSpec kOutputOption{"--output", "-o", true};
 inline constexpr const char* kModeOptionLines =
     "  --mode N     processing mode: 2 (default: one enhancement pass), 1 and 4 (two passes,\n"
     "               keeping more of the print as foreground, 4 the most), 3 (two passes on\n"
-    "               inverted grey levels: light ridges on a dark ground); make a Template\n"
-    "               and the probes scored against it in the same mode\n";
+    "               inverted grey levels: the dark lines are traced instead of the light\n"
+    "               ones); make a Template and the probes scored against it in one mode\n";
 
 }  // namespace quorix::tool

@@ -17,10 +17,10 @@ struct Rgb {
 };
 
 // The colours and marks, also named in the tool's legend.
-inline constexpr Rgb kEndingColour{230, 25, 25};        // red circles
-inline constexpr Rgb kBifurcationColour{20, 90, 255};   // blue squares
-inline constexpr Rgb kUnknownTypeColour{240, 150, 0};   // orange diamonds (minutiae of FP codes)
-inline constexpr Rgb kSkeletonColour{0, 170, 60};       // green
+inline constexpr Rgb kEndingColour{230, 25, 25};       // red circles
+inline constexpr Rgb kBifurcationColour{20, 90, 255};  // blue squares
+inline constexpr Rgb kUnknownTypeColour{240, 150, 0};  // orange diamonds (minutiae of FP codes)
+inline constexpr Rgb kSkeletonColour{0, 170, 60};      // green
 inline constexpr int32_t kLargestScale = 8;
 
 // The print at `scale`, lightened so the marks stand out, with the skeleton (nonzero pixels of

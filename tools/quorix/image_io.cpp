@@ -17,6 +17,8 @@ namespace quorix::tool {
 namespace {
 
 constexpr int kJpegQuality = 95;
+// Grey pictures stored with three equal channels convert exactly and get no notice.
+constexpr const char* kColourNotice = "colour image converted to grey (ITU-R BT.601 luma)";
 
 // ITU-R BT.601 luma in integers, rounded: grey stored as colour (R = G = B) converts exactly.
 uint8_t Luma(uint32_t red, uint32_t green, uint32_t blue) {
@@ -27,9 +29,7 @@ bool StartsWith(std::span<const uint8_t> bytes, const char* magic, size_t length
   return bytes.size() >= length && std::memcmp(bytes.data(), magic, length) == 0;
 }
 
-bool IsTiff(std::span<const uint8_t> bytes) {
-  return StartsWith(bytes, "II*\0", 4) || StartsWith(bytes, "MM\0*", 4);
-}
+bool IsTiff(std::span<const uint8_t> bytes) { return StartsWith(bytes, "II*\0", 4) || StartsWith(bytes, "MM\0*", 4); }
 
 bool SideFits(int64_t side) { return side >= 1 && side <= kLargestImageSide; }
 
@@ -67,10 +67,8 @@ bool LoadTiff(const std::string& path, LoadedImage& loaded, std::string& error) 
     return false;
   }
   uint32_t width = 0, height = 0;
-  uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
   if (!SideFits(width) || !SideFits(height)) {
     TIFFClose(tiff);
     error = SizeError(width, height);
@@ -83,15 +81,17 @@ bool LoadTiff(const std::string& path, LoadedImage& loaded, std::string& error) 
     error = "not a readable TIFF image: " + (message.empty() ? std::string("unsupported layout") : message);
     return false;
   }
-  const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
   GreyImage& image = loaded.image;
   image.width = static_cast<int32_t>(width);
   image.height = static_cast<int32_t>(height);
   image.pixels.resize(raster.size());
+  bool colour = false;
   for (size_t i = 0; i < raster.size(); ++i) {
-    image.pixels[i] = Luma(TIFFGetR(raster[i]), TIFFGetG(raster[i]), TIFFGetB(raster[i]));
+    const uint32_t red = TIFFGetR(raster[i]), green = TIFFGetG(raster[i]), blue = TIFFGetB(raster[i]);
+    colour = colour || red != green || green != blue;
+    image.pixels[i] = Luma(red, green, blue);
   }
-  if (!grey) loaded.notice = "colour image converted to grey (ITU-R BT.601 luma)";
+  if (colour) loaded.notice = kColourNotice;
   return true;
 }
 
@@ -120,12 +120,18 @@ bool LoadWithStb(std::span<const uint8_t> bytes, LoadedImage& loaded, std::strin
   image.height = height;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   image.pixels.resize(count);
+  bool colour = false;
   for (size_t i = 0; i < count; ++i) {
     const stbi_uc* pixel = pixels + i * static_cast<size_t>(channels);
-    image.pixels[i] = channels >= 3 ? Luma(pixel[0], pixel[1], pixel[2]) : pixel[0];
+    if (channels >= 3) {
+      colour = colour || pixel[0] != pixel[1] || pixel[1] != pixel[2];
+      image.pixels[i] = Luma(pixel[0], pixel[1], pixel[2]);
+    } else {
+      image.pixels[i] = pixel[0];
+    }
   }
   stbi_image_free(pixels);
-  if (channels >= 3) loaded.notice = "colour image converted to grey (ITU-R BT.601 luma)";
+  if (colour) loaded.notice = kColourNotice;
   if (channels == 2) loaded.notice = "grey image with transparency: transparency ignored";
   return true;
 }
@@ -195,7 +201,10 @@ bool WritePicture(const std::string& path, const Picture& picture, std::string& 
   const std::string extension = LowerExtension(path);
   if (extension == ".tif" || extension == ".tiff") {
     return WriteThroughTemporary(
-        path, [&](const std::string& temporary, std::string& writeError) { return WriteTiff(temporary, picture, writeError); },
+        path,
+        [&](const std::string& temporary, std::string& writeError) {
+          return WriteTiff(temporary, picture, writeError);
+        },
         error);
   }
   std::vector<uint8_t> encoded;

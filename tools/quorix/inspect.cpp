@@ -26,15 +26,17 @@ const char* TypeName(MinutiaType type) {
 }
 
 std::string InspectorValue(int value) {
-  return value >= 0 ? std::to_string(value) : "fails (" + std::to_string(value) + ")";
+  if (value >= 0) return std::to_string(value);
+  return "fails (" + std::to_string(value) + ": " + StatusMessage(static_cast<Status>(value)) + ")";
 }
 
 void PrintTemplate(const std::string& path, const TemplateInfo& info) {
   std::printf("%s: Template, %zu bytes\n", path.c_str(), info.size);
   if (info.size < 9) return;
-  std::printf("header\n  crc          %s\n  kind         %u\n  body length  %u\n  reserved     %u\n"
-              "  entries      %u\n",
-              Hex32(info.storedCrc).c_str(), info.kind, info.bodyLength, info.reserved, info.entryCount);
+  std::printf(
+      "header\n  crc          %s\n  kind         %u\n  body length  %u\n  reserved     %u\n"
+      "  entries      %u\n",
+      Hex32(info.storedCrc).c_str(), info.kind, info.bodyLength, info.reserved, info.entryCount);
   std::printf("checks\n  kind         %s (1 expected)\n  entry count  %s (12 expected)\n", Verdict(info.kindOk),
               Verdict(info.entryCountOk));
   std::printf("  checksum     %s (CRC-32 of the %u body bytes: %s)\n", Verdict(info.checksumOk), info.bodyLength,
@@ -42,8 +44,9 @@ void PrintTemplate(const std::string& path, const TemplateInfo& info) {
   std::printf("length   %s\n", InspectorValue(info.length).c_str());
   std::printf("quality  %s (mean of the entries' scores)\n", InspectorValue(info.quality).c_str());
   if (info.entries.empty()) return;
-  std::printf("entries: score (%% of the enrollment's captures that showed the minutia), type, then to each\n"
-              "other entry in order: distance/angle here/angle there (pixels, degrees 1..360)\n");
+  std::printf(
+      "entries: score (%% of the enrollment's captures that showed the minutia), type, then to each\n"
+      "other entry in order: distance/angle here/angle there (pixels, degrees 1..360)\n");
   for (size_t e = 0; e < info.entries.size(); ++e) {
     const TemplateEntry& entry = info.entries[e];
     std::printf("  %2zu %3u %-11s", e, entry.score, TypeName(entry.type));
@@ -61,14 +64,15 @@ void PrintFPCode(const std::string& path, const FPCodeInfo& info) {
               Hex32(info.storedCrc).c_str(), info.kind, info.totalLength, info.minutiaCount);
   std::printf("checks\n  kind          %s (1 expected)\n", Verdict(info.kindOk));
   std::printf("  length        %s (9 + 8 x %d = %ld bytes; total length %u; the file has %zu)\n",
-              Verdict(info.countOk && info.totalLength == info.size), info.minutiaCount,
-              9L + 8L * info.minutiaCount, info.totalLength, info.size);
-  std::printf("  checksum      %s (CRC-32 from byte 4: %s)\n", Verdict(info.checksumOk),
-              info.totalLength >= 9 && info.totalLength <= info.size ? Hex32(info.computedCrc).c_str()
-                                                                     : "bytes missing");
+              Verdict(info.countOk && info.totalLength == info.size), info.minutiaCount, 9L + 8L * info.minutiaCount,
+              info.totalLength, info.size);
+  std::printf(
+      "  checksum      %s (CRC-32 from byte 4: %s)\n", Verdict(info.checksumOk),
+      info.totalLength >= 9 && info.totalLength <= info.size ? Hex32(info.computedCrc).c_str() : "bytes missing");
   if (info.minutiae.empty()) return;
-  std::printf("minutiae: position, direction point, angle (degrees counter-clockwise on screen); an FP\n"
-              "code stores no type\n     #     x     y  dirX  dirY  angle\n");
+  std::printf(
+      "minutiae: position, direction point, angle (degrees counter-clockwise on screen); an FP\n"
+      "code stores no type\n     #     x     y  dirX  dirY  angle\n");
   for (size_t i = 0; i < info.minutiae.size(); ++i) {
     const MinutiaPoint& m = info.minutiae[i];
     std::printf("  %4zu %5d %5d %5d %5d  %5.1f\n", i, m.x, m.y, m.dirX, m.dirY, DirectionDegrees(m));
@@ -99,10 +103,9 @@ int RunInspect(const Command& command, const Arguments& arguments) {
       break;
     }
     case RecordKind::Unknown:
-      problem = LooksLikeImage(path, bytes)
-                    ? "this is an image: 'quorix extract' or 'quorix show' look at its minutiae"
-                    : "neither a Template nor an FP code (" + std::to_string(bytes.size()) +
-                          " bytes; a Template has 825, an FP code 9 + 8 per minutia)";
+      problem = LooksLikeImage(path, bytes) ? "this is an image: 'quorix extract' or 'quorix show' look at its minutiae"
+                                            : "neither a Template nor an FP code (" + std::to_string(bytes.size()) +
+                                                  " bytes; a Template has 825, an FP code 9 + 8 per minutia)";
       break;
   }
   std::fflush(stdout);

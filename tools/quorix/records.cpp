@@ -15,9 +15,7 @@ constexpr uint16_t kTemplateBodyLength = 816;
 constexpr size_t kHeaderSize = 9;
 constexpr size_t kFPCodeRecordSize = 8;
 
-uint16_t LengthField(std::span<const uint8_t> bytes) {
-  return static_cast<uint16_t>(bytes[5] | (bytes[6] << 8));
-}
+uint16_t LengthField(std::span<const uint8_t> bytes) { return static_cast<uint16_t>(bytes[5] | (bytes[6] << 8)); }
 
 std::string Bytes(size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
@@ -75,8 +73,7 @@ std::string FPCodeProblem(const Result<FPCodeInfo>& inspected) {
   switch (inspected.status) {
     case Status::Ok:
       if (info.size > info.totalLength) {
-        return "damaged FP code: the file has " + Bytes(info.size) + " but its header says " +
-               Bytes(info.totalLength);
+        return "damaged FP code: the file has " + Bytes(info.size) + " but its header says " + Bytes(info.totalLength);
       }
       return "";
     case Status::BadSize:

@@ -54,7 +54,7 @@ int RunShow(const Command& command, const Arguments& arguments) {
   std::printf("%s: %zu minutiae: %zu endings (red circles), %zu bifurcations (blue squares);\n", path.c_str(),
               minutiae.size(), endings, minutiae.size() - endings);
   std::printf("  each line points along its minutia's direction%s\n",
-              withSkeleton ? "; the ridge skeleton is green" : "");
+              withSkeleton ? "; green: the skeleton they were found on" : "");
   std::printf("picture: %s (%d x %d pixels, %lldx)\n", output->c_str(), picture.width, picture.height,
               static_cast<long long>(scale));
   return kExitOk;
@@ -69,10 +69,12 @@ const Command kShowCommand{
     "Finds the minutiae of IMAGE and draws them over it: ridge endings as red circles,\n"
     "bifurcations as blue squares, each with a short line along the minutia's direction (for\n"
     "an ending into its ridge, for a bifurcation into the gap between its two closer branches).\n"
-    "With --skeleton, the one-pixel ridge skeleton the minutiae were found on is drawn in green.\n"
+    "With --skeleton, the one-pixel skeleton the minutiae were found on is drawn in green.\n"
+    "The library traces the light lines of an image (in mode 3 the dark ones): on a print with\n"
+    "dark ridges those are the valleys between them, so the marks sit where valleys end or fork.\n"
     "The picture is written in the format its name ends with: .png, .bmp, .jpg or .tif.\n",
     "  -o, --output PICTURE  the picture to write\n"
-    "  --skeleton   draw the ridge skeleton too\n"
+    "  --skeleton   draw the skeleton too\n"
     "  --scale N    enlarge the picture N times (1 to 8; default 2)\n",
     "  quorix show 101_1.pgm -o 101_1-minutiae.png --skeleton\n",
     {kModeOption, kOutputOption, {"--skeleton", nullptr, false}, {"--scale", nullptr, true}},

@@ -84,8 +84,8 @@ int RunVerify(const Command& command, const Arguments& arguments) {
               templatePath.c_str(), score, MinutiaeFound(score));
   if (threshold < 0) return kExitOk;
   const bool accepted = score >= threshold;
-  std::printf("%s (score %d %s threshold %lld)\n", accepted ? "accepted" : "rejected", score,
-              accepted ? ">=" : "<", static_cast<long long>(threshold));
+  std::printf("%s (score %d %s threshold %lld)\n", accepted ? "accepted" : "rejected", score, accepted ? ">=" : "<",
+              static_cast<long long>(threshold));
   return accepted ? kExitOk : kExitRejected;
 }
 

@@ -1,0 +1,100 @@
+// Arbitrary bytes as a stored FP code, read by VerifyFPCode against a fixed sound Template. Random
+// bytes almost never pass the CRC, so each input is also tried with its kind and CRC made valid,
+// and once more with its count and length made to agree: then the records themselves (hostile
+// coordinates, any count) go through relation building and matching, and must read back as
+// written. Every buffer is exactly as long as the record claims, so any read beyond is caught.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "interface/export_sequences.h"
+#include "interface/fp_code.h"
+#include "interface/status.h"
+#include "interface/truncation.h"
+
+namespace {
+
+using namespace quorix;
+
+// The image size the FP code was made from; it only sizes the working image of the reset.
+constexpr int32_t kWidth = 388;
+constexpr int32_t kHeight = 374;
+// Relation building is quadratic and its sort cubic in the count: keep inputs fast to run.
+constexpr int32_t kMaxAgreeingCount = 300;
+
+Engine engine{};
+std::vector<uint8_t> soundTemplate;
+
+// A buffer of exactly the bytes a reader may touch: the header, and up to the claimed length.
+std::vector<uint8_t> AsClaimed(const uint8_t* data, size_t size) {
+  uint8_t header[fuzz::kHeaderSize] = {};
+  std::memcpy(header, data, std::min<size_t>(size, sizeof header));
+  const size_t length = std::max<size_t>(fuzz::kHeaderSize, ReadU16(header + 5));
+  std::vector<uint8_t> code(length, 0);
+  std::memcpy(code.data(), data, std::min(size, length));
+  return code;
+}
+
+int16_t Read(const std::vector<uint8_t>& code) {
+  return VerifyFPCode(engine, code.data(), kWidth, kHeight, soundTemplate.data());
+}
+
+// The capture read from `code` is written back as the same records.
+void RequireRoundTrip(const std::vector<uint8_t>& code, int16_t count) {
+  const size_t length = fuzz::kHeaderSize + size_t{fuzz::kFPCodeRecordSize} * static_cast<size_t>(count);
+  std::vector<uint8_t> written(length, 0);
+  fuzz::Require(WriteFPCode(engine, written.data()) == Low16(static_cast<int64_t>(length)), "length written back");
+  fuzz::Require(std::equal(written.begin() + 7, written.end(), code.begin() + 7), "records written back unchanged");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitEngine(engine, kLoadMode);
+  soundTemplate = fuzz::SoundTemplate("fvc2002_db1_b");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // As it is.
+  std::vector<uint8_t> code = AsClaimed(data, size);
+  int16_t result = Read(code);
+  fuzz::Require(fuzz::IsScore(result) || result == StatusBadKind || result == StatusBadCrc ||
+                    result == StatusBadCount || result == StatusNoMemory,
+                "VerifyFPCode gives a score or a reader's code");
+  if (code[4] != 1) fuzz::Require(result == StatusBadKind, "kind is tested first");
+
+  // Kind and CRC made valid over the claimed length: only the count can still fail.
+  code[4] = 1;
+  const uint16_t claimed = ReadU16(code.data() + 5);
+  const int16_t count = ReadI16(code.data() + 7);
+  if (claimed >= fuzz::kHeaderSize) fuzz::SealFPCode(code.data());
+  result = Read(code);
+  if (claimed < fuzz::kHeaderSize) {
+    fuzz::Require(result == StatusBadCount, "a length below the header is refused");
+  } else if (count < 0) {
+    fuzz::Require(result == StatusNoMemory, "a negative count cannot be allocated");
+  } else if (fuzz::kHeaderSize + fuzz::kFPCodeRecordSize * int32_t{count} > claimed) {
+    fuzz::Require(result == StatusBadCount, "records beyond the claimed length are refused");
+  } else {
+    fuzz::Require(fuzz::IsScore(result), "a sealed FP code gets a score");
+    RequireRoundTrip(code, count);
+  }
+
+  // Count and length made to agree with the bytes given.
+  const int32_t available = size > size_t{fuzz::kHeaderSize}
+                                ? static_cast<int32_t>((size - fuzz::kHeaderSize) / fuzz::kFPCodeRecordSize)
+                                : 0;
+  const int32_t agreed = std::min({int32_t{ReadU16(code.data() + 7)}, available, kMaxAgreeingCount});
+  std::vector<uint8_t> agreeing(fuzz::kHeaderSize + size_t{fuzz::kFPCodeRecordSize} * agreed, 0);
+  std::memcpy(agreeing.data(), data, std::min(size, agreeing.size()));
+  agreeing[4] = 1;
+  WriteU16(agreeing.data() + 5, static_cast<uint16_t>(agreeing.size()));
+  WriteU16(agreeing.data() + 7, static_cast<uint16_t>(agreed));
+  fuzz::SealFPCode(agreeing.data());
+  fuzz::Require(fuzz::IsScore(Read(agreeing)), "a well-formed FP code gets a score");
+  RequireRoundTrip(agreeing, static_cast<int16_t>(agreed));
+  return 0;
+}

@@ -1,0 +1,147 @@
+#include "fuzz_support.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "interface/truncation.h"
+#include "template/template_format.h"
+
+namespace quorix::fuzz {
+namespace {
+
+constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
+constexpr int32_t kBodySize = 816;
+constexpr int32_t kEntrySize = 68;
+constexpr int32_t kEntryCount = 12;
+constexpr int32_t kTemplateModeColumn = 2;
+constexpr int32_t kTemplateHexColumn = 4;
+constexpr double kPi = 3.14159265358979323846;
+
+bool SkipToNumber(std::istream& in) {
+  for (;;) {
+    const int c = in.peek();
+    if (c == '#') {
+      std::string ignored;
+      std::getline(in, ignored);
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      in.get();
+    } else {
+      return static_cast<bool>(in);
+    }
+  }
+}
+
+// A Template whose twelve entries relate by a simple pattern; it matches nothing in particular.
+std::vector<uint8_t> SyntheticTemplate() {
+  std::vector<uint8_t> bytes(kTemplateSize, 0);
+  for (int32_t e = 0; e < kEntryCount; ++e) {
+    uint8_t* entry = bytes.data() + kHeaderSize + kEntrySize * e;
+    entry[0] = 100;
+    entry[1] = e % 2 == 0 ? 1 : 3;
+    for (int32_t r = 0; r < kEntryCount - 1; ++r) {
+      WriteI16(entry + 2 + 6 * r, static_cast<int16_t>(20 + 10 * e + r));
+      WriteI16(entry + 4 + 6 * r, static_cast<int16_t>(1 + (37 * e + 13 * r) % 360));
+      WriteI16(entry + 6 + 6 * r, static_cast<int16_t>(1 + (53 * e + 29 * r) % 360));
+    }
+  }
+  bytes[4] = 1;
+  WriteU16(bytes.data() + 5, kBodySize);
+  bytes[8] = kEntryCount;
+  SealTemplate(bytes.data());
+  return bytes;
+}
+
+}  // namespace
+
+std::filesystem::path SharedDir() { return std::filesystem::path(QUORIX_SHARED_DIR); }
+
+Image ReadPgm(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  Image image;
+  int32_t maxValue = 0;
+  if (!(in >> magic) || magic != "P5" || !SkipToNumber(in) || !(in >> image.width) || !SkipToNumber(in) ||
+      !(in >> image.height) || !SkipToNumber(in) || !(in >> maxValue) || maxValue != 255 || image.width <= 0 ||
+      image.height <= 0) {
+    return Image{};
+  }
+  in.get();
+  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
+  if (!in) return Image{};
+  return image;
+}
+
+std::vector<std::vector<std::string>> ReadTsv(const std::filesystem::path& path) {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    std::string field;
+    while (std::getline(split, field, '\t')) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+Image SyntheticRidges(int32_t width, int32_t height) {
+  Image image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height))};
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const double phase = (x + 0.6 * y + 6.0 * std::sin(y / 23.0) + 4.0 * std::cos(x / 31.0)) * 2.0 * kPi / 8.5;
+      image.pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(128.0 + 100.0 * std::sin(phase));
+    }
+  }
+  return image;
+}
+
+Image PrintOrRidges(const std::string& set, const std::string& name) {
+  Image image = ReadPgm(SharedDir() / "data" / "fingerprints" / set / name);
+  return image.width != 0 ? image : SyntheticRidges(300, 300);
+}
+
+std::vector<uint8_t> SoundTemplate(const std::string& set) {
+  for (const auto& row : ReadTsv(SharedDir() / "conformance" / "templates.tsv")) {
+    if (row.size() <= kTemplateHexColumn || row[0] != set || row[kTemplateModeColumn] != "2") continue;
+    std::vector<uint8_t> bytes = FromHex(row[kTemplateHexColumn]);
+    if (bytes.size() == static_cast<size_t>(kTemplateSize)) return bytes;
+  }
+  return SyntheticTemplate();
+}
+
+void SealTemplate(uint8_t* templateBytes) {
+  WriteU32(templateBytes, Crc32(templateBytes + kHeaderSize, ReadU16(templateBytes + 5), kCrcStart));
+}
+
+void SealFPCode(uint8_t* fpCode) {
+  WriteU32(fpCode, Crc32(fpCode + 4, static_cast<int32_t>(ReadU16(fpCode + 5)) - 4, kCrcStart));
+}
+
+bool IsScore(int32_t value) {
+  for (int32_t reached = 0; reached <= kEntryCount; ++reached) {
+    if (value == reached * 100 / kEntryCount) return true;
+  }
+  return false;
+}
+
+void Require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "broken promise: %s\n", what);
+  std::abort();
+}
+
+}  // namespace quorix::fuzz

@@ -1,0 +1,55 @@
+// What the fuzz targets and the seed maker share: the shared prints and conformance records beside
+// the repository (with synthetic stand-ins where they are absent), record sealing, and the check
+// that turns a broken promise of the library into a crash the fuzzer reports.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorix::fuzz {
+
+struct Image {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+constexpr int32_t kTemplateSize = 825;
+constexpr int32_t kHeaderSize = 9;  // both records
+constexpr int32_t kFPCodeRecordSize = 8;
+
+// `../shared` beside the repository (fixed at configure time).
+std::filesystem::path SharedDir();
+
+// A binary 8-bit PGM, or an empty image (width 0) when the file is absent or not one.
+Image ReadPgm(const std::filesystem::path& path);
+
+// Non-comment lines of a tab-separated file, split into fields; none when the file is absent.
+std::vector<std::vector<std::string>> ReadTsv(const std::filesystem::path& path);
+std::vector<uint8_t> FromHex(const std::string& hex);
+
+// A ridge pattern of the given size: parallel stripes bent by a slow wave, period about 8 pixels.
+Image SyntheticRidges(int32_t width, int32_t height);
+
+// A real print of the shared data where present, otherwise synthetic ridges of the same size.
+Image PrintOrRidges(const std::string& set, const std::string& name);
+
+// A Template that passes every check: the first completed conformance Template of `set` in
+// mode 2, or a synthetic one when the data is absent.
+std::vector<uint8_t> SoundTemplate(const std::string& set);
+
+// Puts the CRC a reader expects into a Template (over its claimed body length, which must not
+// exceed 816) and into an FP code (over its claimed totalLength, which the buffer must hold).
+void SealTemplate(uint8_t* templateBytes);
+void SealFPCode(uint8_t* fpCode);
+
+// The scores a Template of twelve entries can give: 0, 8, 16, ..., 100.
+bool IsScore(int32_t value);
+
+// Aborts with a message when a promise of the library is broken: the fuzzer reports it as a crash
+// and keeps the input.
+void Require(bool condition, const char* what);
+
+}  // namespace quorix::fuzz

@@ -1,0 +1,133 @@
+// Writes the seed corpora of the fuzz targets into the build folder, from the shared prints and the
+// conformance records beside the repository (synthetic stand-ins where they are absent):
+//   template_reader/  the conformance Templates and a synthetic one
+//   fp_code/          conformance FP codes short enough for the fuzzer's length limit
+//   pipeline/         prints cut and halved to at most 200 x 200, in the three conformance modes
+// Usage: make_seeds <output folder>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace quorix::fuzz;
+
+constexpr size_t kMaxTemplates = 40;
+constexpr size_t kMaxFPCodes = 60;
+constexpr size_t kMaxFPCodeSize = 2048;  // the fp_code target's length limit
+constexpr int32_t kMaxSide = 200;
+constexpr int32_t kFPCodeHexColumn = 4;
+constexpr int32_t kTemplateHexColumn = 4;
+const char* const kSets[] = {"fvc2002_db1_b", "fvc2002_db3_b"};
+const char* const kPrints[] = {"101_1.pgm", "102_3.pgm", "104_5.pgm", "107_2.pgm", "109_8.pgm"};
+
+void WriteSeed(const std::filesystem::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(folder / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Width, height and mode as the pipeline target reads them (sides 1..200 from bytes 0 and 1).
+std::vector<uint8_t> PipelineInput(const Image& image, int mode) {
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(image.width - 1), static_cast<uint8_t>(image.height - 1),
+                                static_cast<uint8_t>(mode)};
+  bytes.insert(bytes.end(), image.pixels.begin(), image.pixels.end());
+  return bytes;
+}
+
+Image CentreCut(const Image& image, int32_t side) {
+  const int32_t width = std::min(side, image.width);
+  const int32_t height = std::min(side, image.height);
+  const int32_t left = (image.width - width) / 2;
+  const int32_t top = (image.height - height) / 2;
+  Image cut{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      cut.pixels[static_cast<size_t>(y) * width + x] = image.pixels[static_cast<size_t>(top + y) * image.width + left + x];
+    }
+  }
+  return cut;
+}
+
+// Every second pixel of every second row, then cut to the limit.
+Image Halved(const Image& image) {
+  Image half{image.width / 2, image.height / 2, {}};
+  half.pixels.resize(static_cast<size_t>(half.width) * half.height);
+  for (int32_t y = 0; y < half.height; ++y) {
+    for (int32_t x = 0; x < half.width; ++x) {
+      half.pixels[static_cast<size_t>(y) * half.width + x] = image.pixels[static_cast<size_t>(2 * y) * image.width + 2 * x];
+    }
+  }
+  return CentreCut(half, kMaxSide);
+}
+
+size_t WriteTemplates(const std::filesystem::path& folder) {
+  std::vector<std::vector<uint8_t>> templates;
+  for (const auto& row : ReadTsv(SharedDir() / "conformance" / "templates.tsv")) {
+    if (templates.size() == kMaxTemplates) break;
+    if (row.size() <= kTemplateHexColumn) continue;
+    std::vector<uint8_t> bytes = FromHex(row[kTemplateHexColumn]);
+    if (bytes.size() == static_cast<size_t>(kTemplateSize)) templates.push_back(bytes);
+  }
+  templates.push_back(SoundTemplate("none"));  // the synthetic one
+  for (size_t i = 0; i < templates.size(); ++i) WriteSeed(folder, "template_" + std::to_string(i), templates[i]);
+  return templates.size();
+}
+
+size_t WriteFPCodes(const std::filesystem::path& folder) {
+  size_t written = 0;
+  for (const auto& row : ReadTsv(SharedDir() / "conformance" / "fpcodes.tsv")) {
+    if (written == kMaxFPCodes) break;
+    if (row.size() <= kFPCodeHexColumn) continue;
+    const std::vector<uint8_t> bytes = FromHex(row[kFPCodeHexColumn]);
+    if (bytes.size() < static_cast<size_t>(kHeaderSize) || bytes.size() > kMaxFPCodeSize) continue;
+    WriteSeed(folder, "fpcode_" + std::to_string(written++), bytes);
+  }
+  // The empty FP code, and one minutia at (100, 200) pointing at (110, 215).
+  WriteSeed(folder, "fpcode_empty", {0xD8, 0x6E, 0xB5, 0x79, 0x01, 0x09, 0x00, 0x00, 0x00});
+  WriteSeed(folder, "fpcode_one", {0x25, 0x4B, 0xF8, 0xE9, 0x01, 0x11, 0x00, 0x01, 0x00, 0x64, 0x00, 0xC8, 0x00,
+                                   0x6E, 0x00, 0xD7, 0x00});
+  return written + 2;
+}
+
+size_t WritePipelineInputs(const std::filesystem::path& folder) {
+  size_t written = 0;
+  const int modes[] = {2, 1, 3};
+  for (const char* set : kSets) {
+    for (size_t p = 0; p < std::size(kPrints); ++p) {
+      const Image print = PrintOrRidges(set, kPrints[p]);
+      const int mode = modes[p % std::size(modes)];
+      WriteSeed(folder, "cut_" + std::to_string(written++), PipelineInput(CentreCut(print, kMaxSide), mode));
+      WriteSeed(folder, "half_" + std::to_string(written++), PipelineInput(Halved(print), mode));
+    }
+  }
+  // Small and thin images.
+  WriteSeed(folder, "ridges_40x40", PipelineInput(SyntheticRidges(40, 40), 2));
+  WriteSeed(folder, "ridges_12x200", PipelineInput(SyntheticRidges(12, 200), 4));
+  WriteSeed(folder, "flat_16x16", PipelineInput(Image{16, 16, std::vector<uint8_t>(256, 128)}, 0));
+  return written + 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds <output folder>\n");
+    return 2;
+  }
+  const std::filesystem::path out(argv[1]);
+  const std::filesystem::path folders[] = {out / "template_reader", out / "fp_code", out / "pipeline"};
+  for (const auto& folder : folders) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  const size_t templates = WriteTemplates(folders[0]);
+  const size_t fpCodes = WriteFPCodes(folders[1]);
+  const size_t images = WritePipelineInputs(folders[2]);
+  std::printf("seeds: %zu Templates, %zu FP codes, %zu images (shared data %s)\n", templates, fpCodes, images,
+              std::filesystem::is_directory(SharedDir()) ? "present" : "absent: synthetic only");
+  return 0;
+}
