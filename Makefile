@@ -5,8 +5,12 @@ SHARED := $(abspath $(ROOT)/../shared)
 RELEASE := build/release
 ASAN := build/asan
 WINDOWS := build/windows
+FUZZ := build/fuzz
+MEMCHECK := build/memcheck
+FUZZ_TIME ?= 60
 
-.PHONY: all deps build windows test test-release test-asan test-windows demo bench clean
+.PHONY: all deps build windows test test-release test-asan test-windows test-fuzz fuzz fuzz-build oom memcheck \
+	demo bench clean
 
 all: build
 
@@ -18,6 +22,13 @@ $(RELEASE)/CMakeCache.txt:
 
 $(ASAN)/CMakeCache.txt:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_SANITIZE=ON -DQUORIX_BENCH=OFF
+
+# The fuzz targets are a configuration of their own: libFuzzer needs clang.
+$(FUZZ)/CMakeCache.txt:
+	cmake -S fuzz -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(MEMCHECK)/CMakeCache.txt:
+	cmake -S . -B $(MEMCHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_BENCH=OFF
 
 $(WINDOWS)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
@@ -43,7 +54,35 @@ test-asan: deps $(ASAN)/CMakeCache.txt
 test-windows: build windows
 	tests/windows/wine_check.sh $(RELEASE) $(WINDOWS)
 
-test: test-release test-windows test-asan
+# Every fuzz target for 30 seconds under AddressSanitizer + UBSan, from the seeds made of the shared
+# data and the corpus earlier runs kept; any finding fails.
+test-fuzz: fuzz-build
+	fuzz/run_fuzzers.sh $(FUZZ) 30
+
+test: test-release test-windows test-asan test-fuzz
+
+fuzz-build: deps $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) -j $(JOBS)
+
+# The three fuzz targets at once, each for FUZZ_TIME seconds (make fuzz FUZZ_TIME=600).
+fuzz: fuzz-build
+	fuzz/run_fuzzers.sh $(FUZZ) $(FUZZ_TIME) parallel
+
+# Every allocation of every export sequence made to fail in turn, on prints of both sets in three
+# modes, under the sanitizers (the suite sweeps one print, every seventh allocation there).
+oom: deps $(ASAN)/CMakeCache.txt
+	cmake --build $(ASAN) -j $(JOBS) --target test_interface
+	QUORIX_OOM_SWEEP=full $(ASAN)/tests/test_interface --gtest_filter='Sequences/AllocationSweep.*'
+
+# Each shared set through every export of the shared library under valgrind: no invalid access, no
+# leak. Valgrind is installed for this target only.
+memcheck: deps $(MEMCHECK)/CMakeCache.txt
+	@scripts/install-deps.sh memcheck
+	cmake --build $(MEMCHECK) -j $(JOBS) --target memcheck_every_export
+	for set in fvc2002_db3_b fvc2002_db1_b; do \
+	  valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
+	    $(MEMCHECK)/tests/memcheck_every_export $$set || exit 1; \
+	done
 
 # The quorix tool on the shared prints; paths are absolute so the working directory never matters.
 demo: build

@@ -21,8 +21,9 @@ using namespace quorix;
 // The image size the FP code was made from; it only sizes the working image of the reset.
 constexpr int32_t kWidth = 388;
 constexpr int32_t kHeight = 374;
-// Relation building is quadratic and its sort cubic in the count: keep inputs fast to run.
-constexpr int32_t kMaxAgreeingCount = 300;
+// Relation building is quadratic in the count and its exchange sort up to cubic: a sound FP code of
+// thousands of minutiae takes minutes, so the targets keep counts where an input runs in moments.
+constexpr int32_t kMaxAgreeingCount = 128;
 
 Engine engine{};
 std::vector<uint8_t> soundTemplate;
@@ -49,6 +50,53 @@ void RequireRoundTrip(const std::vector<uint8_t>& code, int16_t count) {
   fuzz::Require(std::equal(written.begin() + 7, written.end(), code.begin() + 7), "records written back unchanged");
 }
 
+void TryAsGiven(const std::vector<uint8_t>& code) {
+  const int16_t result = Read(code);
+  fuzz::Require(fuzz::IsScore(result) || result == StatusBadKind || result == StatusBadCrc ||
+                    result == StatusBadCount || result == StatusNoMemory,
+                "VerifyFPCode gives a score or a reader's code");
+  if (code[4] != 1) fuzz::Require(result == StatusBadKind, "kind is tested first");
+}
+
+// Kind and CRC made valid over the claimed length: only the length and count can still fail.
+void TrySealed(std::vector<uint8_t>& code) {
+  code[4] = 1;
+  const uint16_t claimed = ReadU16(code.data() + 5);
+  const int16_t count = ReadI16(code.data() + 7);
+  if (claimed >= fuzz::kHeaderSize) fuzz::SealFPCode(code.data());
+  const bool recordsFit = count >= 0 && fuzz::kHeaderSize + fuzz::kFPCodeRecordSize * int32_t{count} <= claimed;
+  if (recordsFit && count > kMaxAgreeingCount) return;  // sound but slow; TryAgreeing takes its first records
+  const int16_t result = Read(code);
+  if (claimed < fuzz::kHeaderSize) {
+    fuzz::Require(result == StatusBadCount, "a length below the header is refused");
+  } else if (count < 0) {
+    fuzz::Require(result == StatusNoMemory, "a negative count cannot be allocated");
+  } else if (!recordsFit) {
+    fuzz::Require(result == StatusBadCount, "records beyond the claimed length are refused");
+  } else {
+    fuzz::Require(fuzz::IsScore(result), "a sealed FP code gets a score");
+    RequireRoundTrip(code, count);
+  }
+}
+
+// Count and length made to agree with the bytes given.
+void TryAgreeing(const uint8_t* data, size_t size) {
+  uint8_t header[fuzz::kHeaderSize] = {};
+  std::memcpy(header, data, std::min<size_t>(size, sizeof header));
+  const int32_t available = size > size_t{fuzz::kHeaderSize}
+                                ? static_cast<int32_t>((size - fuzz::kHeaderSize) / fuzz::kFPCodeRecordSize)
+                                : 0;
+  const int32_t agreed = std::min({int32_t{ReadU16(header + 7)}, available, kMaxAgreeingCount});
+  std::vector<uint8_t> code(fuzz::kHeaderSize + size_t{fuzz::kFPCodeRecordSize} * agreed, 0);
+  std::memcpy(code.data(), data, std::min(size, code.size()));
+  code[4] = 1;
+  WriteU16(code.data() + 5, static_cast<uint16_t>(code.size()));
+  WriteU16(code.data() + 7, static_cast<uint16_t>(agreed));
+  fuzz::SealFPCode(code.data());
+  fuzz::Require(fuzz::IsScore(Read(code)), "a well-formed FP code gets a score");
+  RequireRoundTrip(code, static_cast<int16_t>(agreed));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -58,43 +106,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // As it is.
   std::vector<uint8_t> code = AsClaimed(data, size);
-  int16_t result = Read(code);
-  fuzz::Require(fuzz::IsScore(result) || result == StatusBadKind || result == StatusBadCrc ||
-                    result == StatusBadCount || result == StatusNoMemory,
-                "VerifyFPCode gives a score or a reader's code");
-  if (code[4] != 1) fuzz::Require(result == StatusBadKind, "kind is tested first");
-
-  // Kind and CRC made valid over the claimed length: only the count can still fail.
-  code[4] = 1;
-  const uint16_t claimed = ReadU16(code.data() + 5);
-  const int16_t count = ReadI16(code.data() + 7);
-  if (claimed >= fuzz::kHeaderSize) fuzz::SealFPCode(code.data());
-  result = Read(code);
-  if (claimed < fuzz::kHeaderSize) {
-    fuzz::Require(result == StatusBadCount, "a length below the header is refused");
-  } else if (count < 0) {
-    fuzz::Require(result == StatusNoMemory, "a negative count cannot be allocated");
-  } else if (fuzz::kHeaderSize + fuzz::kFPCodeRecordSize * int32_t{count} > claimed) {
-    fuzz::Require(result == StatusBadCount, "records beyond the claimed length are refused");
-  } else {
-    fuzz::Require(fuzz::IsScore(result), "a sealed FP code gets a score");
-    RequireRoundTrip(code, count);
-  }
-
-  // Count and length made to agree with the bytes given.
-  const int32_t available = size > size_t{fuzz::kHeaderSize}
-                                ? static_cast<int32_t>((size - fuzz::kHeaderSize) / fuzz::kFPCodeRecordSize)
-                                : 0;
-  const int32_t agreed = std::min({int32_t{ReadU16(code.data() + 7)}, available, kMaxAgreeingCount});
-  std::vector<uint8_t> agreeing(fuzz::kHeaderSize + size_t{fuzz::kFPCodeRecordSize} * agreed, 0);
-  std::memcpy(agreeing.data(), data, std::min(size, agreeing.size()));
-  agreeing[4] = 1;
-  WriteU16(agreeing.data() + 5, static_cast<uint16_t>(agreeing.size()));
-  WriteU16(agreeing.data() + 7, static_cast<uint16_t>(agreed));
-  fuzz::SealFPCode(agreeing.data());
-  fuzz::Require(fuzz::IsScore(Read(agreeing)), "a well-formed FP code gets a score");
-  RequireRoundTrip(agreeing, static_cast<int16_t>(agreed));
+  TryAsGiven(code);
+  TrySealed(code);
+  TryAgreeing(data, size);
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs with apt-get what a fresh Debian machine lacks for building and testing; does nothing
-# when everything is present.
+# when everything is present. `install-deps.sh memcheck` adds valgrind, which only `make memcheck`
+# needs.
 set -euo pipefail
 
 need=()
@@ -20,6 +21,12 @@ have_glob '/usr/include/*/tiffio.h' || have_file /usr/include/tiffio.h || need+=
 # The Windows DLL: mingw-w64's GCC (posix threads) cross-builds it, wine64 runs its host check.
 have_cmd x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
 have_file /usr/lib/wine/wine64 || need+=(wine64)
+# The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
+have_cmd clang++ || need+=(clang)
+have_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' || need+=(libclang-rt-14-dev)
+if [ "${1:-}" = memcheck ]; then
+  have_cmd valgrind || need+=(valgrind)
+fi
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

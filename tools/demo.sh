@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `make demo`: the quorix tool's main job on the shared prints, explained as it runs: the minutiae
-# of one print as a picture, enrolling a finger, a genuine and an impostor verification, and the
-# Template taken apart.
+# of one print as a picture, enrolling a finger, a genuine and an impostor verification, the
+# Template taken apart, the accuracy of the whole set, and one capture identified among all fingers.
 # Usage: tools/demo.sh TOOL SHARED_DIR OUTPUT_DIR (the Makefile passes absolute paths).
 set -euo pipefail
 
@@ -64,6 +64,35 @@ printf '%s\n' "$inspected" | sed -n '1,/^other entry/p'
 printf '%s\n' "$inspected" | grep -E '^ +[0-9]+ ' | head -n 3 |
   awk '{ printf "  %2s %3s %-11s", $1, $2, $3; for (i = 4; i <= 8; ++i) printf " %s", $i; print " ..." }'
 echo "  ..."
+
+echo
+echo "5. How accurate on prints like these, and how fast: the whole set evaluated. Each finger is enrolled"
+echo "from its captures in order; its captures that enrollment did not need are then scored against its"
+echo "own Template (genuine) and every other finger's (impostor)."
+rm -f "$out/scores.csv" "$out/det.svg"
+evaluation=$(cd .. && run evaluate fvc2002_db1_b --csv "$out/scores.csv" --plot "$out/det.svg")
+printf '%s\n' "$evaluation"
+echo "Open $shown_out/det.svg for the DET plot; $shown_out/scores.csv has every score."
+
+echo
+echo "6. Identify: one capture against the Templates of all ten fingers, best first."
+rm -rf "$out/gallery"
+mkdir -p "$out/gallery"
+fingers=$(ls ./*_1.pgm | sed 's|^\./||; s|_1\.pgm$||')
+printf '\n$ for f in %s; do quorix enroll ${f}_?.pgm -o %s/gallery/$f.tpl; done\n' "$(echo $fingers)" "$shown_out"
+for finger in $fingers; do
+  "$tool" enroll "$finger"_?.pgm -o "$out/gallery/$finger.tpl" >/dev/null
+done
+echo "($(ls "$out/gallery" | wc -l) Templates written)"
+identified=$(run identify 106_5.pgm "$out/gallery" --top 3)
+printf '%s\n' "$identified"
+
+echo
+echo "Summary on ${prints##*/}, mode 2:"
+printf '%s\n' "$evaluation" | grep -E '^  (enrolled|genuine|impostor|EER|FNMR at FMR 0|FNMR at FMR 1 %) ' |
+  sed -E 's/ \(.*//; s/^  /  /'
+first=$(printf '%s\n' "$identified" | awk '$1 == "1" { print $3 " (score " $2 ")" }')
+echo "  106_5.pgm identified as $first among $(ls "$out/gallery" | wc -l) Templates"
 
 echo
 echo "Next: '${tool#"$root"/} --help', and the README for the C and C++ APIs."

@@ -23,10 +23,11 @@ void FilterPass(WorkingSet& set, const uint8_t* working) {
   const int32_t B = set.blockSize;
   EnhanceScratch& s = set.scratch;
   ComputeOrientationField(working, W, H, B, set.orientationField, set.blockMask, s.blockCos2, s.blockSin2);
-  ComputeFrequencyField(working, W, H, B, set.orientationField, set.frequencyField, set.blockMask, s.frequencyCopy);
+  ComputeFrequencyField(working, W, H, B, set.orientationField, set.frequencyField, set.blockMask, s.frequencyCopy,
+                        s.blockOrder);
   SegmentForeground(working, W, H, B, set.blockMask, set.segmentationThreshold);
   GaborBinarize(working, set.filteredImage, set.orientationField, set.frequencyField, set.blockMask, B, W, H,
-                GaborScratch{s.gaborResponses, s.gaborKernelSlots, s.gaborKernels, s.gaborEnvelopes});
+                GaborScratch{s.gaborResponses, s.blockOrder});
 }
 
 }  // namespace enhance
@@ -52,7 +53,8 @@ int16_t EnhanceImage(WorkingSet& set, const uint8_t* input, uint8_t* working) {
     enhance::FilterPass(set, working);
   }
   const EnhanceScratch& s = set.scratch;
-  enhance::ThinRidges(set.filteredImage, W, H, working, s.thinningFirst, s.thinningSecond, s.thinningMarks);
+  // The working image is free again: it takes the thinned image directly.
+  enhance::ThinRidges(set.filteredImage, W, H, working, s.peelPlanes);
   return 0;
 }
 

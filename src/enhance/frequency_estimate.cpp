@@ -1,6 +1,12 @@
 // Ridge frequency of one block: an oriented window of 32 × 16 samples across and along the ridges
 // is averaged along the ridges into a signature whose mean crossings give the ridge period. The
 // geometry is integer: rotation by the cosine table scaled by 1024, divisions truncating.
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
@@ -8,6 +14,8 @@ namespace {
 
 constexpr int32_t kSignatureWidth = 16;  // samples along the ridges (N)
 constexpr int32_t kRotationScale = 1024;
+constexpr int32_t kRotationShift = 10;
+static_assert(1 << kRotationShift == kRotationScale);
 constexpr int32_t kCrossingScale = 512;  // two crossings per period, periods per 1024 pixels
 constexpr int32_t kMinFrequency = 41;
 constexpr int32_t kMaxFrequency = 341;
@@ -83,16 +91,117 @@ int32_t EstimateBlockFrequency(const uint8_t* image, int32_t W, int32_t H, int32
   return FrequencyFromSignature(signature);
 }
 
+namespace {
+
+constexpr int32_t kWindowSamples = kSignatureLength * kSignatureWidth;
+
+// The window of one orientation, shared by every block of that orientation: each sample's step
+// from the block centre (the same truncating arithmetic as SampleSignature) and how far they reach.
+struct Window {
+  alignas(16) int32_t offsets[kWindowSamples];  // dy · W + dx, by i then h
+  int32_t left, right, up, down;                // the extreme dx and dy
+};
+
+// A step from the centre truncates toward zero; it grows or shrinks steadily with i and with h,
+// so the extremes lie at the window's four corners.
+void WindowExtent(const Rotation& r, Window& window) {
+  window.left = window.right = window.up = window.down = 0;
+  for (const int32_t across : {-kSignatureLength / 2, kSignatureLength / 2 - 1}) {
+    for (const int32_t h : {-kSignatureWidth / 2, kSignatureWidth / 2 - 1}) {
+      const int32_t dx = (h * r.cosine + across * r.sine) / kRotationScale;
+      const int32_t dy = (-across * r.cosine + h * r.sine) / kRotationScale;
+      window.left = dx < window.left ? dx : window.left;
+      window.right = dx > window.right ? dx : window.right;
+      window.up = dy < window.up ? dy : window.up;
+      window.down = dy > window.down ? dy : window.down;
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// n / 1024 truncated toward zero, four at a time: negative numerators are raised by 1023 first.
+inline __m128i TruncatingDivide(__m128i n) {
+  const __m128i raise = _mm_and_si128(_mm_srai_epi32(n, 31), _mm_set1_epi32(kRotationScale - 1));
+  return _mm_srai_epi32(_mm_add_epi32(n, raise), kRotationShift);
+}
+
+// Four samples at a time; dy · W + dx comes from pmaddwd on (dx, dy) against (1, W), both 16-bit
+// (|dx|, |dy| ≤ 24 and W ≤ 32767).
+void BuildWindow(int32_t theta, int32_t W, Window& window) {
+  const Rotation r = RotationOf(theta);
+  WindowExtent(r, window);
+  alignas(16) int32_t alongCos[kSignatureWidth];
+  alignas(16) int32_t alongSin[kSignatureWidth];
+  for (int32_t j = 0; j < kSignatureWidth; ++j) {
+    alongCos[j] = (j - kSignatureWidth / 2) * r.cosine;
+    alongSin[j] = (j - kSignatureWidth / 2) * r.sine;
+  }
+  const __m128i rowStep = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(W) << 16) | 1u));
+  const __m128i low16 = _mm_set1_epi32(0xFFFF);
+  __m128i* out = reinterpret_cast<__m128i*>(window.offsets);
+  for (int32_t i = 0; i < kSignatureLength; ++i) {
+    const int32_t across = i - kSignatureLength / 2;
+    const __m128i acrossX = _mm_set1_epi32(across * r.sine);
+    const __m128i acrossY = _mm_set1_epi32(-across * r.cosine);
+    for (int32_t j = 0; j < kSignatureWidth; j += 4) {
+      const __m128i cosines = _mm_load_si128(reinterpret_cast<const __m128i*>(alongCos + j));
+      const __m128i sines = _mm_load_si128(reinterpret_cast<const __m128i*>(alongSin + j));
+      const __m128i dx = TruncatingDivide(_mm_add_epi32(cosines, acrossX));
+      const __m128i dy = TruncatingDivide(_mm_add_epi32(acrossY, sines));
+      const __m128i pairs = _mm_or_si128(_mm_and_si128(dx, low16), _mm_slli_epi32(dy, 16));
+      _mm_store_si128(out++, _mm_madd_epi16(pairs, rowStep));
+    }
+  }
+}
+#else
+void BuildWindow(int32_t theta, int32_t W, Window& window) {
+  const Rotation r = RotationOf(theta);
+  WindowExtent(r, window);
+  int32_t* offset = window.offsets;
+  for (int32_t i = 0; i < kSignatureLength; ++i) {
+    const int32_t across = i - kSignatureLength / 2;
+    for (int32_t h = -kSignatureWidth / 2; h < kSignatureWidth / 2; ++h) {
+      const int32_t dx = (h * r.cosine + across * r.sine) / kRotationScale;
+      const int32_t dy = (-across * r.cosine + h * r.sine) / kRotationScale;
+      *offset++ = dy * W + dx;
+    }
+  }
+}
+#endif
+
+}  // namespace
+
 void EstimateFrequencies(const uint8_t* image, int32_t W, int32_t H, int32_t B, const int32_t* orientationField,
-                         int32_t* frequencyField, const uint8_t* blockMask) {
+                         int32_t* frequencyField, const uint8_t* blockMask, int32_t* order) {
   const int32_t bw = W / B;
   const int32_t bh = H / B;
-  for (int32_t by = 0; by < bh; ++by) {
-    for (int32_t bx = 0; bx < bw; ++bx) {
-      const int32_t b = by * bw + bx;
-      if (blockMask[b] != 1) continue;
-      frequencyField[b] = EstimateBlockFrequency(image, W, H, bx * B, by * B, B, orientationField[b]);
+  // Each block's estimate is its own, so the blocks go grouped by orientation: one window each.
+  int32_t count = 0;
+  for (int32_t b = 0; b < bw * bh; ++b) {
+    if (blockMask[b] == 1) order[count++] = b;
+  }
+  std::sort(order, order + count, [&](int32_t a, int32_t b) { return orientationField[a] < orientationField[b]; });
+  Window window;
+  for (int32_t n = 0; n < count; ++n) {
+    const int32_t b = order[n];
+    const int32_t theta = orientationField[b];
+    if (n == 0 || orientationField[order[n - 1]] != theta) BuildWindow(theta, W, window);
+    const int32_t cx = (b % bw) * B + B / 2;
+    const int32_t cy = (b / bw) * B + B / 2;
+    int32_t signature[kSignatureLength];
+    if (cx + window.left >= 0 && cx + window.right < W && cy + window.up >= 0 && cy + window.down < H) {
+      // Every sample inside the image: no test per sample.
+      const uint8_t* centre = image + cy * W + cx;
+      const int32_t* offset = window.offsets;
+      for (int32_t i = 0; i < kSignatureLength; ++i, offset += kSignatureWidth) {
+        int32_t sum = 0;
+        for (int32_t h = 0; h < kSignatureWidth; ++h) sum += centre[offset[h]];
+        signature[i] = sum / kSignatureWidth;
+      }
+    } else {
+      SampleSignature(image, W, H, (b % bw) * B, (b / bw) * B, B, theta, signature);
     }
+    frequencyField[b] = FrequencyFromSignature(signature);
   }
 }
 

@@ -79,8 +79,9 @@ void SmoothFrequencyField(int32_t* frequencyField, int32_t bw, int32_t bh, const
 }
 
 void ComputeFrequencyField(const uint8_t* image, int32_t W, int32_t H, int32_t B, const int32_t* orientationField,
-                           int32_t* frequencyField, const uint8_t* blockMask, int32_t* smoothingCopy) {
-  EstimateFrequencies(image, W, H, B, orientationField, frequencyField, blockMask);
+                           int32_t* frequencyField, const uint8_t* blockMask, int32_t* smoothingCopy,
+                           int32_t* blockOrder) {
+  EstimateFrequencies(image, W, H, B, orientationField, frequencyField, blockMask, blockOrder);
   FillInvalidFrequencies(frequencyField, W / B, H / B, blockMask);
   SmoothFrequencyField(frequencyField, W / B, H / B, blockMask, smoothingCopy);
 }

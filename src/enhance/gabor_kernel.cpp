@@ -51,19 +51,35 @@ void BuildGaborKernel(int32_t theta, int32_t frequency, int32_t* kernel) {
   }
 }
 
+// Taps at the same distance from the centre have the same u² + v², which is r² × (Tc² + Ts²) as the
+// cross terms cancel, and the exponent is that integer times powers of two: the same argument to
+// the last bit, so one exponential per distance serves them all (and θ and −θ alike).
 void BuildGaborEnvelope(int32_t theta, double* envelope) {
+  constexpr int32_t kRadius2Count = 2 * kGaborLow * kGaborLow + 1;  // r² = dx² + dy² ≤ 50
+  double byRadius2[kRadius2Count];
+  bool known[kRadius2Count] = {};
   for (int32_t dy = kGaborLow; dy < kGaborLow + kGaborTaps; ++dy) {
     for (int32_t dx = kGaborLow; dx < kGaborLow + kGaborTaps; ++dx) {
-      envelope[(dy - kGaborLow) * kGaborTaps + (dx - kGaborLow)] = GaborEnvelope(dx, dy, theta);
+      const int32_t r2 = dx * dx + dy * dy;
+      if (!known[r2]) {
+        byRadius2[r2] = GaborEnvelope(dx, dy, theta);
+        known[r2] = true;
+      }
+      envelope[(dy - kGaborLow) * kGaborTaps + (dx - kGaborLow)] = byRadius2[r2];
     }
   }
 }
 
+// GaborWave's expression with the rotation looked up once.
 void BuildGaborKernel(int32_t theta, int32_t frequency, const double* envelope, int32_t* kernel) {
+  const Rotation r = RotationOf(theta);
+  const double f = static_cast<double>(frequency);
   for (int32_t dy = kGaborLow; dy < kGaborLow + kGaborTaps; ++dy) {
     for (int32_t dx = kGaborLow; dx < kGaborLow + kGaborTaps; ++dx) {
       const int32_t i = (dy - kGaborLow) * kGaborTaps + (dx - kGaborLow);
-      kernel[i] = static_cast<int32_t>(envelope[i] * GaborWave(dx, dy, theta, frequency) * kCoefficientScale);
+      const int32_t v = dy * r.cosine - dx * r.sine;
+      const double wave = std::cos(static_cast<double>(v) * f / kWaveScale);
+      kernel[i] = static_cast<int32_t>(envelope[i] * wave * kCoefficientScale);
     }
   }
 }

@@ -1,162 +1,127 @@
 // Parallel peeling of thick ridges: each sweep deletes the edge and corner pixels that match one
 // of eight templates, all decided on a frozen copy of the image, until a sweep deletes nothing.
 // Ridges end up one or two pixels wide; the sequential passes after it finish the thinning.
-#include <array>
+//
+// Since every pixel of a sweep is decided on the same frozen image, the sweep works on bit planes:
+// 64 pixels are decided at once, each neighbour being a shifted word of the frozen plane. After
+// the first sweep only the words near the last deletions can change, and only they are decided.
+#include <bit>
 #include <cstring>
 #include <utility>
 
+#include "enhance/ridge_planes.h"
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
 namespace {
 
-constexpr uint8_t kSet = 255;
-constexpr int32_t kMargin = 2;     // the top two rows and the two outer columns on each side stay
-constexpr int32_t kSpareRows = 2;  // rows below the image that the last two rows' tests read
+constexpr int32_t kMargin = 2;  // the top two rows and the two outer columns on each side stay
 
-// A pixel's 3 × 3 neighbourhood as nine bits, column by column, so that one step right is a
-// shift by three and one new column.
-constexpr int32_t Bit(int32_t dx, int32_t dy) { return 1 << ((dx + 1) * 3 + (dy + 1)); }
+// Which words of each row had deletions in a sweep: one bit per word, in chunks of 64 words.
+int32_t ChunksOf(int32_t rowWords) { return (rowWords + kPlaneWordBits - 1) / kPlaneWordBits; }
 
-struct Offset {
-  int32_t dx;
-  int32_t dy;
-};
-
-// A template: pixels that must be set and clear next to P, and set two steps away.
-struct Template {
-  int32_t set;    // bits of the 3 × 3 code
-  int32_t clear;  // bits of the 3 × 3 code
-  Offset outer[2];
-  int32_t outerCount;
-};
-
-constexpr int32_t kL = Bit(-1, 0), kR = Bit(1, 0), kU = Bit(0, -1), kD = Bit(0, 1);
-constexpr int32_t kUL = Bit(-1, -1), kUR = Bit(1, -1), kDL = Bit(-1, 1), kDR = Bit(1, 1);
-
-constexpr Template kTemplates[8] = {
-    {kUL | kL | kDL, kR, {{-2, 0}}, 1},                       // right edge of a thick ridge
-    {kUR | kR | kDR, kL, {{2, 0}}, 1},                        // left edge
-    {kDL | kD | kDR, kU, {{0, 2}}, 1},                        // top edge
-    {kUL | kU | kUR, kD, {{0, -2}}, 1},                       // bottom edge
-    {kL | kDL | kD, kR | kUR | kU, {{-2, 1}, {-1, 2}}, 2},    // upper right corner
-    {kL | kUL | kU, kD | kDR | kR, {{-2, -1}, {-1, -2}}, 2},  // lower right corner
-    {kR | kDR | kD, kUL | kL | kU, {{2, 1}, {1, 2}}, 2},      // upper left corner
-    {kR | kUR | kU, kL | kDL | kD, {{2, -1}, {1, -2}}, 2},    // lower left corner
-};
-
-constexpr bool Has(int32_t code, int32_t bits) { return (code & bits) == bits; }
-constexpr bool Lacks(int32_t code, int32_t bits) { return (code & bits) == 0; }
-
-// For each 3 × 3 code: the templates whose near part holds, for a set P that is not the only link
-// of a diagonal neighbour (deleting it would cut the ridge).
-constexpr std::array<uint8_t, 512> kCandidates = [] {
-  std::array<uint8_t, 512> table{};
-  for (int32_t code = 0; code < 512; ++code) {
-    if (Lacks(code, Bit(0, 0))) continue;
-    if ((Has(code, kDL) && Lacks(code, kL | kD)) || (Has(code, kUL) && Lacks(code, kL | kU)) ||
-        (Has(code, kDR) && Lacks(code, kD | kR)) || (Has(code, kUR) && Lacks(code, kR | kU))) {
-      continue;
-    }
-    for (int32_t t = 0; t < 8; ++t) {
-      if (Has(code, kTemplates[t].set) && Lacks(code, kTemplates[t].clear))
-        table[static_cast<size_t>(code)] |= static_cast<uint8_t>(1 << t);
-    }
+// The words of row y to decide: a pixel decides differently than in the sweep before only if a
+// pixel within two rows and two columns of it went in that sweep (its word or the next one on
+// either side), and was kept then; elsewhere it is kept again. Bit k of chunk c is word 64c + k.
+void WordsToDecide(const uint64_t* lastDeleted, int32_t chunks, int32_t y, int32_t H, uint64_t* decide) {
+  for (int32_t c = 0; c < chunks; ++c) decide[c] = 0;
+  for (int32_t r = y - kMargin; r <= y + kMargin; ++r) {
+    if (r < 0 || r >= H) continue;
+    for (int32_t c = 0; c < chunks; ++c) decide[c] |= lastDeleted[r * chunks + c];
   }
-  return table;
-}();
-
-// Bits of column x of the three rows around P (up, middle, down).
-inline int32_t Column(const uint8_t* up, const uint8_t* middle, const uint8_t* down, int32_t x) {
-  return (up[x] == kSet ? 1 : 0) | (middle[x] == kSet ? 2 : 0) | (down[x] == kSet ? 4 : 0);
-}
-
-// Whether the pixel with 3 × 3 code `code` at `p` of the frozen copy goes.
-inline bool Deletes(int32_t code, const uint8_t* p, int32_t W) {
-  for (int32_t t = 0, candidates = kCandidates[static_cast<size_t>(code)]; candidates != 0; ++t, candidates >>= 1) {
-    if ((candidates & 1) == 0) continue;
-    const Template& tp = kTemplates[t];
-    bool holds = true;
-    for (int32_t k = 0; k < tp.outerCount; ++k) holds = holds && p[tp.outer[k].dy * W + tp.outer[k].dx] == kSet;
-    if (holds) return true;
-  }
-  return false;
-}
-
-// Sweeps after the first look only near the last sweep's deletions: a pixel whose 5 × 5 window
-// did not change decides as before, and it was not deleted then. Marks are per chunk of eight
-// columns of one row.
-constexpr int32_t kChunk = 8;
-
-int32_t ChunkCount(int32_t W) { return (W + kChunk - 1) / kChunk; }
-
-// Marks the chunks of every pixel whose window holds the deleted (x, y). Visited pixels lie two
-// away from the image's left, right and top edges, so only the two rows below need spare room.
-void MarkAround(uint8_t* marks, int32_t chunks, int32_t x, int32_t y) {
-  const int32_t first = (x - kMargin) / kChunk;
-  const int32_t last = (x + kMargin) / kChunk;
-  uint8_t* row = marks + (y - kMargin) * chunks;
-  for (int32_t dy = -kMargin; dy <= kMargin; ++dy, row += chunks) {
-    row[first] = 1;
-    row[last] = 1;
+  uint64_t carryRight = 0;  // word 64c − 1 of the chunk before
+  for (int32_t c = 0; c < chunks; ++c) {
+    const uint64_t words = decide[c];
+    const uint64_t fromNext = c + 1 < chunks ? decide[c + 1] << 63 : 0;
+    decide[c] = words | (words << 1) | carryRight | (words >> 1) | fromNext;
+    carryRight = words >> 63;
   }
 }
 
-// One sweep over the frozen `work`, deleting in `destination`, visiting the chunks marked in
-// `visit` and marking around each deletion in `next`; returns the number deleted.
-int32_t Sweep(const uint8_t* work, int32_t W, int32_t H, uint8_t* destination, const uint8_t* visit, uint8_t* next) {
-  const int32_t chunks = ChunkCount(W);
-  int32_t deleted = 0;
-  for (int32_t y = kMargin; y < H; ++y) {
-    const uint8_t* up = work + (y - 1) * W;
-    const uint8_t* middle = up + W;
-    const uint8_t* down = middle + W;  // a spare clear row below the last image row
+// One sweep: the set pixels of rows 2 .. H - 1 and columns 2 .. W - 3 that may go are decided on
+// `frozen`, and the survivors of their words written to `next`; every other word already agrees in
+// both planes (it had no deletion last time). Marks the words with deletions in `deleted`; whether
+// anything went.
+bool Sweep(const RidgePlane& frozen, const RidgePlane& next, const uint64_t* lastDeleted, uint64_t* deleted) {
+  const int32_t chunks = ChunksOf(frozen.rowWords);
+  std::memset(deleted, 0, static_cast<size_t>(frozen.height) * static_cast<size_t>(chunks) * sizeof(uint64_t));
+  uint64_t decide[kPlaneWordBits * 8];  // chunks of a 32767-pixel row: 512 words, 8 chunks
+  uint64_t anyDeleted = 0;
+  for (int32_t y = kMargin; y < frozen.height; ++y) {
+    WordsToDecide(lastDeleted, chunks, y, frozen.height, decide);
+    const uint64_t* up2 = frozen.Row(y - 2);
+    const uint64_t* up = frozen.Row(y - 1);
+    const uint64_t* middle = frozen.Row(y);
+    const uint64_t* down = frozen.Row(y + 1);  // rows H and H + 1 are the clear spare rows
+    const uint64_t* down2 = frozen.Row(y + 2);
+    uint64_t* out = next.Row(y);
     for (int32_t c = 0; c < chunks; ++c) {
-      if (visit[y * chunks + c] == 0) continue;
-      const int32_t begin = c * kChunk < kMargin ? kMargin : c * kChunk;
-      const int32_t end = c * kChunk + kChunk > W - kMargin ? W - kMargin : c * kChunk + kChunk;
-      if (end - begin == kChunk) {
-        uint64_t pixels = 0;
-        std::memcpy(&pixels, middle + begin, sizeof pixels);
-        if (pixels == 0) continue;  // eight clear pixels: nothing to delete
-      }
-      int32_t code = Column(up, middle, down, begin - 1) << 3 | Column(up, middle, down, begin) << 6;
-      for (int32_t x = begin; x < end; ++x) {
-        code = code >> 3 | Column(up, middle, down, x + 1) << 6;
-        if (kCandidates[static_cast<size_t>(code)] == 0 || !Deletes(code, middle + x, W)) continue;
-        destination[y * W + x] = 0;
-        ++deleted;
-        MarkAround(next, chunks, x, y);
+      for (uint64_t open = decide[c]; open != 0; open &= open - 1) {
+        const int32_t k = c * kPlaneWordBits + std::countr_zero(open);
+        if (k >= frozen.rowWords) break;
+        const uint64_t p = middle[k];
+        if (p == 0) {
+          out[k] = 0;
+          continue;
+        }
+        const uint64_t l = West1(middle + k), r = East1(middle + k);
+        const uint64_t u = up[k], ul = West1(up + k), ur = East1(up + k);
+        const uint64_t d = down[k], dl = West1(down + k), dr = East1(down + k);
+        // Deleting a pixel whose diagonal neighbour touches it only diagonally would cut the ridge.
+        const uint64_t keep = (dl & ~l & ~d) | (ul & ~l & ~u) | (dr & ~d & ~r) | (ur & ~r & ~u);
+        const uint64_t edges = (West2(middle + k) & ul & l & dl & ~r)   // right edge of a thick ridge
+                               | (East2(middle + k) & ur & r & dr & ~l)  // left edge
+                               | (down2[k] & dl & d & dr & ~u)           // top edge
+                               | (up2[k] & ul & u & ur & ~d);            // bottom edge
+        const uint64_t corners =
+            (l & dl & d & West2(down + k) & West1(down2 + k) & ~r & ~ur & ~u)   // upper right corner
+            | (l & ul & u & West2(up + k) & West1(up2 + k) & ~d & ~dr & ~r)     // lower right corner
+            | (r & dr & d & East2(down + k) & East1(down2 + k) & ~ul & ~l & ~u)  // upper left corner
+            | (r & ur & u & East2(up + k) & East1(up2 + k) & ~l & ~dl & ~d);     // lower left corner
+        const uint64_t gone = p & ~keep & (edges | corners) & ColumnMask(k, kMargin, frozen.width - 1 - kMargin);
+        out[k] = p & ~gone;
+        if (gone != 0) deleted[y * chunks + k / kPlaneWordBits] |= uint64_t{1} << (k % kPlaneWordBits);
+        anyDeleted |= gone;
       }
     }
   }
-  return deleted;
+  return anyDeleted != 0;
+}
+
+size_t DeletionMapWords(int32_t W, int32_t H) {
+  return static_cast<size_t>(H) * static_cast<size_t>(ChunksOf(MakeRidgePlane(nullptr, W, H).rowWords));
 }
 
 }  // namespace
 
-size_t PeelMarkBytes(int32_t W, int32_t H) {
+size_t PeelPlaneWords(int32_t W, int32_t H) {
   if (W <= 0 || H <= 0) return 0;
-  return 2 * static_cast<size_t>(ChunkCount(W)) * static_cast<size_t>(H + kSpareRows);
+  return 2 * RidgePlaneWords(W, H) + 2 * DeletionMapWords(W, H);
 }
 
-void PeelRidges(const uint8_t* source, int32_t W, int32_t H, uint8_t* destination, uint8_t* work, uint8_t* marks) {
-  const size_t area = static_cast<size_t>(W * H);
-  std::memcpy(destination, source, area);
-  std::memcpy(work, source, area);
-  // The last two rows are visited too; what lies below the image reads as clear.
-  std::memset(work + area, 0, static_cast<size_t>(kSpareRows * W));
-  if (W < 2 * kMargin + 1) return;  // no column to visit
-  const size_t mapBytes = PeelMarkBytes(W, H) / 2;
-  uint8_t* visit = marks;
-  uint8_t* next = marks + mapBytes;
-  std::memset(visit, 1, mapBytes);  // the first sweep looks everywhere
-  for (;;) {
-    std::memset(next, 0, mapBytes);
-    if (Sweep(work, W, H, destination, visit, next) == 0) return;
-    std::memcpy(work, destination, area);
-    std::swap(visit, next);
+const RidgePlane& PeelPlanes(const RidgePlane& first, const RidgePlane& second, uint64_t* deletionMaps) {
+  // Both planes hold the image; each sweep reads one and writes the other.
+  std::memcpy(second.words, first.words, RidgePlaneWords(first.width, first.height) * sizeof(uint64_t));
+  const size_t mapWords = DeletionMapWords(first.width, first.height);
+  uint64_t* lastDeleted = deletionMaps;
+  uint64_t* deleted = deletionMaps + mapWords;
+  std::memset(lastDeleted, 0xFF, mapWords * sizeof(uint64_t));  // the first sweep decides everywhere
+  const RidgePlane* frozen = &first;
+  const RidgePlane* next = &second;
+  while (Sweep(*frozen, *next, lastDeleted, deleted)) {
+    std::swap(frozen, next);
+    std::swap(lastDeleted, deleted);
   }
+  return *frozen;  // the last sweep deleted nothing: both hold the result
+}
+
+void PeelRidges(const uint8_t* source, int32_t W, int32_t H, uint8_t* destination, uint64_t* planes) {
+  if (W <= 0 || H <= 0) return;
+  const size_t planeWords = RidgePlaneWords(W, H);
+  const RidgePlane first = MakeRidgePlane(planes, W, H);
+  const RidgePlane second = MakeRidgePlane(planes + planeWords, W, H);
+  PackRidgePlane(source, first);
+  ClearDeletedPixels(source, PeelPlanes(first, second, planes + 2 * planeWords), destination);
 }
 
 }  // namespace quorix::enhance

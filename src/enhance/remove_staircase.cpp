@@ -3,12 +3,13 @@
 // two set neighbours still touch diagonally, so the line stays 8-connected.
 #include <cstring>
 
+#include "enhance/ridge_planes.h"
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
 
 void RemoveStaircase(const uint8_t* source, int32_t W, int32_t H, uint8_t* destination) {
-  std::memcpy(destination, source, static_cast<size_t>(W * H));
+  if (source != destination) std::memcpy(destination, source, static_cast<size_t>(W * H));
   for (int32_t y = 1; y < H - 1; ++y) {
     for (int32_t x = 1; x < W - 1; ++x) {
       uint8_t* p = destination + y * W + x;
@@ -21,6 +22,14 @@ void RemoveStaircase(const uint8_t* source, int32_t W, int32_t H, uint8_t* desti
       }
     }
   }
+}
+
+void RemoveStaircasePlane(const RidgePlane& plane) {
+  SequentialPlanePass(plane, [](uint64_t u, uint64_t ur, uint64_t r, uint64_t dr, uint64_t d, uint64_t dl,
+                                uint64_t ul) {
+    // With L clear the set pair is R and D or R and U; with L set, L and U or L and D.
+    return LeftChoice{(r & d & ~u & ~ul) | (r & u & ~d & ~dl), (u & ~r & ~d & ~dr) | (d & ~r & ~u & ~ur)};
+  });
 }
 
 }  // namespace quorix::enhance

@@ -1,5 +1,9 @@
 // Removes low-contrast blocks at the border of the image or next to the background from the block
 // mask. Contrast is the mean absolute deviation from the mean, in integers; it only clears entries.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
@@ -12,24 +16,37 @@ struct Neighbour {
 // Left or right, above or below, upper left or lower right, upper right or lower left.
 constexpr Neighbour kNeighbours[8] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
 
+// Σ |byte − level| over `rows` rows of n bytes, `stride` apart (level 0 gives the plain sum), with
+// SSE2's sum of absolute differences 16 bytes at a time: exact integers, so grouping does not matter.
+int64_t DistanceSum(const uint8_t* first, ptrdiff_t stride, int32_t rows, int64_t n, uint8_t level) {
+  int64_t sum = 0;
+#if defined(__SSE2__)
+  const __m128i levels = _mm_set1_epi8(static_cast<char>(level));
+  __m128i sums = _mm_setzero_si128();
+#endif
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint8_t* bytes = first + r * stride;
+    int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(v, levels));
+    }
+#endif
+    for (; i < n; ++i) sum += bytes[i] < level ? level - bytes[i] : bytes[i] - level;
+  }
+#if defined(__SSE2__)
+  sum += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+#endif
+  return sum;
+}
+
 // Mean absolute deviation of the block at (x0, y0) from its mean.
 int32_t BlockDeviation(const uint8_t* image, int32_t W, int32_t x0, int32_t y0, int32_t B) {
   const int32_t area = B * B;
-  int32_t sum = 0;
-  for (int32_t y = y0; y < y0 + B; ++y) {
-    const uint8_t* row = image + y * W;
-    for (int32_t x = x0; x < x0 + B; ++x) sum += row[x];
-  }
-  const int32_t mean = sum / area;
-  int32_t deviation = 0;
-  for (int32_t y = y0; y < y0 + B; ++y) {
-    const uint8_t* row = image + y * W;
-    for (int32_t x = x0; x < x0 + B; ++x) {
-      const int32_t d = row[x] - mean;
-      deviation += d < 0 ? -d : d;
-    }
-  }
-  return deviation / area;
+  const uint8_t* first = image + y0 * W + x0;
+  const auto mean = static_cast<uint8_t>(DistanceSum(first, W, B, B, 0) / area);  // a mean of bytes
+  return static_cast<int32_t>(DistanceSum(first, W, B, B, mean) / area);
 }
 
 // Low-contrast blocks go when they touch the background; outside the grid counts as background.
@@ -48,15 +65,8 @@ bool TouchesBackground(const uint8_t* blockMask, int32_t bw, int32_t bh, int32_t
 void SegmentForeground(const uint8_t* image, int32_t W, int32_t H, int32_t B, uint8_t* blockMask, double divisor) {
   const int32_t area = W * H;
   if (area <= 0) return;
-  int64_t sum = 0;
-  for (int32_t i = 0; i < area; ++i) sum += image[i];
-  const int64_t mean = sum / area;
-  int64_t spread = 0;
-  for (int32_t i = 0; i < area; ++i) {
-    const int64_t d = image[i] - mean;
-    spread += d < 0 ? -d : d;
-  }
-  const int64_t deviation = spread / area;
+  const auto mean = static_cast<uint8_t>(DistanceSum(image, 0, 1, area, 0) / area);  // a mean of bytes
+  const int64_t deviation = DistanceSum(image, 0, 1, area, mean) / area;
   const int32_t threshold = static_cast<int32_t>(static_cast<double>(deviation) / divisor);
 
   const int32_t bw = W / B;

@@ -56,9 +56,10 @@ void SampleSignature(const uint8_t* image, int32_t W, int32_t H, int32_t x0, int
 int32_t EstimateBlockFrequency(const uint8_t* image, int32_t W, int32_t H, int32_t x0, int32_t y0, int32_t B,
                                int32_t theta);
 
-// Step 1 of the field: an estimate for every block whose mask is exactly 1.
+// Step 1 of the field: an estimate for every block whose mask is exactly 1. `order` holds
+// columns × rows entries (the blocks are taken grouped by orientation).
 void EstimateFrequencies(const uint8_t* image, int32_t W, int32_t H, int32_t B, const int32_t* orientationField,
-                         int32_t* frequencyField, const uint8_t* blockMask);
+                         int32_t* frequencyField, const uint8_t* blockMask, int32_t* order);
 
 // The 7 × 7 normalised fill weights, indexed (dy + 3) * 7 + (dx + 3).
 void BuildFrequencyWeights(double* weights);
@@ -71,7 +72,8 @@ void SmoothFrequencyField(int32_t* frequencyField, int32_t bw, int32_t bh, const
 
 // Estimate, fill and smooth.
 void ComputeFrequencyField(const uint8_t* image, int32_t W, int32_t H, int32_t B, const int32_t* orientationField,
-                           int32_t* frequencyField, const uint8_t* blockMask, int32_t* smoothingCopy);
+                           int32_t* frequencyField, const uint8_t* blockMask, int32_t* smoothingCopy,
+                           int32_t* blockOrder);
 
 // ---- Foreground segmentation (segment_foreground.cpp) ----
 
@@ -91,7 +93,8 @@ double GaborWave(int32_t dx, int32_t dy, int32_t theta, int32_t frequency);
 // The scaled kernel of (θ, f), entry (dy + 5) * 10 + (dx + 5).
 void BuildGaborKernel(int32_t theta, int32_t frequency, int32_t* kernel);
 
-// The same from the envelope of θ built beforehand (the same products, so the same kernel).
+// The same from the envelope of θ built beforehand (the same products, so the same kernel). The
+// envelope of θ is also that of −θ.
 void BuildGaborEnvelope(int32_t theta, double* envelope);
 void BuildGaborKernel(int32_t theta, int32_t frequency, const double* envelope, int32_t* kernel);
 
@@ -99,24 +102,10 @@ void BuildGaborKernel(int32_t theta, int32_t frequency, const double* envelope, 
 // response (truncated toward zero), else 0. `responses` holds the block's B × B responses.
 void BinarizeBlock(const int32_t* responses, int32_t B, uint8_t* filtered, int32_t W, int32_t x0, int32_t y0);
 
-// Kernels are built once per distinct (θ, f) in one call and kept in a slot: θ −90..90 and
-// f −1..341 (what the frequency field can hold) have a slot; any other pair is built per block.
-constexpr int32_t kGaborMinFrequency = -1;
-constexpr int32_t kGaborMaxFrequency = 341;
-constexpr int32_t kGaborKeyCount = 181 * (kGaborMaxFrequency - kGaborMinFrequency + 1);
-constexpr int32_t GaborKernelCapacity(int32_t blockCount) {
-  return blockCount < kGaborKeyCount ? blockCount : kGaborKeyCount;
-}
-
-constexpr int32_t kGaborEnvelopeCount = 181 * kGaborKernelSize;  // one envelope per θ
-
-// Scratch of GaborBinarize: `responses` holds B × B entries, `kernelSlots` kGaborKeyCount,
-// `kernels` GaborKernelCapacity(blockCount) × 100 and `envelopes` kGaborEnvelopeCount.
+// Scratch of GaborBinarize: `responses` holds B × B entries, `order` columns × rows.
 struct GaborScratch {
   int32_t* responses;
-  int32_t* kernelSlots;
-  int32_t* kernels;
-  double* envelopes;
+  int32_t* order;
 };
 
 void GaborBinarize(const uint8_t* image, uint8_t* filtered, const int32_t* orientationField,
@@ -125,16 +114,17 @@ void GaborBinarize(const uint8_t* image, uint8_t* filtered, const int32_t* orien
 
 // ---- Ridge thinning (peel_ridges.cpp, thinning_pass.cpp, remove_staircase.cpp, thin_ridges.cpp) ----
 
-// `work` holds W × (H + 2) bytes: the frozen copy plus two clear rows below the image; `marks`
-// PeelMarkBytes(W, H) bytes: where the next sweep has to look.
-size_t PeelMarkBytes(int32_t W, int32_t H);
-void PeelRidges(const uint8_t* source, int32_t W, int32_t H, uint8_t* destination, uint8_t* work, uint8_t* marks);
+// `planes` holds PeelPlaneWords(W, H) words: two bit planes of the image (ridge_planes.h) and two
+// maps of where a sweep deleted.
+size_t PeelPlaneWords(int32_t W, int32_t H);
+void PeelRidges(const uint8_t* source, int32_t W, int32_t H, uint8_t* destination, uint64_t* planes);
+
+// Each may work in place (source == destination).
 void ThinningPass(const uint8_t* source, int32_t W, int32_t H, uint8_t* destination);
 void RemoveStaircase(const uint8_t* source, int32_t W, int32_t H, uint8_t* destination);
 
-// `first` holds W × H bytes, `second` W × (H + 2), `marks` PeelMarkBytes(W, H).
-void ThinRidges(const uint8_t* filtered, int32_t W, int32_t H, uint8_t* working, uint8_t* first, uint8_t* second,
-                uint8_t* marks);
+// `planes` as for PeelRidges.
+void ThinRidges(const uint8_t* filtered, int32_t W, int32_t H, uint8_t* working, uint64_t* planes);
 
 // ---- The sequence (enhance_image.cpp) ----
 

@@ -1,5 +1,9 @@
 // The only intensity conditioning of the enhancement: a linear min/max contrast stretch, and the
 // inversion of mode 3 applied to the stretched image.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "enhance/stages.h"
 #include "interface/truncation.h"
 
@@ -9,7 +13,27 @@ void StretchContrast(const uint8_t* source, uint8_t* destination, int32_t count,
   if (count <= 0) return;
   int32_t minimum = source[0];
   int32_t maximum = source[0];
-  for (int32_t i = 0; i < count; ++i) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  if (count >= 16) {
+    __m128i low16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    __m128i high16 = low16;
+    for (i = 16; i + 16 <= count; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+      low16 = _mm_min_epu8(low16, v);
+      high16 = _mm_max_epu8(high16, v);
+    }
+    alignas(16) uint8_t lows[16];
+    alignas(16) uint8_t highs[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low16);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high16);
+    for (int32_t k = 0; k < 16; ++k) {
+      if (lows[k] < minimum) minimum = lows[k];
+      if (highs[k] > maximum) maximum = highs[k];
+    }
+  }
+#endif
+  for (; i < count; ++i) {
     const int32_t v = source[i];
     if (v < minimum) minimum = v;
     if (v > maximum) maximum = v;

@@ -31,21 +31,13 @@ int16_t AllocWorkingSet(WorkingSet& set, int16_t mode, int32_t width, int32_t he
   if ((set.filteredImage = AllocateArray<uint8_t>(area)) == nullptr) return -1;
 
   EnhanceScratch& s = set.scratch;
-  const int64_t paddedArea = int64_t{set.width} * (int64_t{set.height} + 2);
   if ((s.blockCos2 = AllocateArray<double>(count)) == nullptr) return -1;
   if ((s.blockSin2 = AllocateArray<double>(count)) == nullptr) return -1;
   if ((s.frequencyCopy = AllocateArray<int32_t>(count)) == nullptr) return -1;
+  if ((s.blockOrder = AllocateArray<int32_t>(count)) == nullptr) return -1;
   if ((s.gaborResponses = AllocateArray<int32_t>(blockArea)) == nullptr) return -1;
-  if ((s.gaborKernelSlots = AllocateArray<int32_t>(enhance::kGaborKeyCount)) == nullptr) return -1;
-  if ((s.gaborKernels = AllocateArray<int32_t>(enhance::GaborKernelCapacity(set.blockCount) *
-                                               enhance::kGaborKernelSize)) == nullptr) {
-    return -1;
-  }
-  if ((s.gaborEnvelopes = AllocateArray<double>(enhance::kGaborEnvelopeCount)) == nullptr) return -1;
-  if ((s.thinningFirst = AllocateArray<uint8_t>(area)) == nullptr) return -1;
-  if ((s.thinningSecond = AllocateArray<uint8_t>(paddedArea)) == nullptr) return -1;
-  const int64_t markBytes = static_cast<int64_t>(enhance::PeelMarkBytes(set.width, set.height));
-  if ((s.thinningMarks = AllocateArray<uint8_t>(markBytes)) == nullptr) return -1;
+  const auto planeWords = static_cast<int64_t>(enhance::PeelPlaneWords(set.width, set.height));
+  if ((s.peelPlanes = AllocateArray<uint64_t>(planeWords)) == nullptr) return -1;
   return 0;
 }
 
@@ -58,13 +50,9 @@ void FreeWorkingSet(WorkingSet& set) {
   ReleaseArray(s.blockCos2);
   ReleaseArray(s.blockSin2);
   ReleaseArray(s.frequencyCopy);
+  ReleaseArray(s.blockOrder);
   ReleaseArray(s.gaborResponses);
-  ReleaseArray(s.gaborKernelSlots);
-  ReleaseArray(s.gaborKernels);
-  ReleaseArray(s.gaborEnvelopes);
-  ReleaseArray(s.thinningFirst);
-  ReleaseArray(s.thinningSecond);
-  ReleaseArray(s.thinningMarks);
+  ReleaseArray(s.peelPlanes);
 }
 
 }  // namespace quorix

@@ -9,16 +9,12 @@ namespace quorix {
 
 // Scratch space of the stages, sized from the image (owned, released by FreeWorkingSet).
 struct EnhanceScratch {
-  double* blockCos2;          // orientation: doubled-angle vectors per block (blockCount)
-  double* blockSin2;          //   "
-  int32_t* frequencyCopy;     // frequency smoothing reads the field as it was (blockCount)
-  int32_t* gaborResponses;    // one block's filter responses (blockSize²)
-  int32_t* gaborKernelSlots;  // Gabor: kernel slot per (θ, f), −1 while not built in this pass
-  int32_t* gaborKernels;      // the kernels built, 100 coefficients each
-  double* gaborEnvelopes;     // Gabor: the kernel envelope of each θ
-  uint8_t* thinningFirst;     // thinning: peeled image (width × height)
-  uint8_t* thinningSecond;    // thinning: frozen peel copy, then the thinned image (width × (height + 2))
-  uint8_t* thinningMarks;     // thinning: where the next peeling sweep looks
+  double* blockCos2;        // orientation: doubled-angle vectors per block (blockCount)
+  double* blockSin2;        //   "
+  int32_t* frequencyCopy;   // frequency smoothing reads the field as it was (blockCount)
+  int32_t* blockOrder;      // frequency and Gabor: foreground blocks grouped by orientation (blockCount)
+  int32_t* gaborResponses;  // one block's filter responses (blockSize²)
+  uint64_t* peelPlanes;     // thinning: the peeled image as bits, frozen and next (PeelPlaneWords)
 };
 
 struct WorkingSet {

@@ -6,37 +6,14 @@
 #include <array>
 #include <cstddef>
 
+#include "geometry/geometry_steps.h"
+#include "geometry/integer_geometry_internal.h"
+
 namespace quorix {
+
+using namespace geometry;
+
 namespace {
-
-// The arctangent table rises by one degree at each breakpoint: T(k) counts the breakpoints <= k.
-// It is deliberately not the rounded arctangent (it runs up to three degrees low mid-range).
-constexpr std::array<int16_t, 45> kArctangentBreakpoints = {
-    1,   28,  46,  64,  83,  102, 121, 141, 160, 180, 201, 221, 242, 263, 284, 305, 327, 349, 371, 393, 415, 438, 461,
-    483, 507, 530, 553, 577, 600, 624, 648, 672, 696, 720, 744, 769, 793, 817, 842, 866, 891, 916, 940, 965, 987};
-
-constexpr int32_t kRatioScale = 1000;  // the table index is 1000 x n / d
-
-constexpr std::array<int8_t, kRatioScale + 1> BuildArctangentTable() {
-  std::array<int8_t, kRatioScale + 1> table{};
-  int8_t degrees = 0;
-  std::size_t next = 0;
-  for (int32_t k = 0; k <= kRatioScale; ++k) {
-    while (next < kArctangentBreakpoints.size() && kArctangentBreakpoints[next] <= k) {
-      ++degrees;
-      ++next;
-    }
-    table[static_cast<std::size_t>(k)] = degrees;
-  }
-  return table;
-}
-
-constexpr std::array<int8_t, kRatioScale + 1> kArctangentTable = BuildArctangentTable();
-static_assert(kArctangentTable[0] == 0 && kArctangentTable[1] == 1 && kArctangentTable[27] == 1);
-static_assert(kArctangentTable[28] == 2 && kArctangentTable[576] == 27 && kArctangentTable[986] == 44);
-static_assert(kArctangentTable[987] == 45 && kArctangentTable[1000] == 45);
-
-constexpr int32_t kSquaresLimit = 500;  // differences covered by the squares table
 
 constexpr std::array<int32_t, kSquaresLimit + 1> BuildSquaresTable() {
   std::array<int32_t, kSquaresLimit + 1> table{};
@@ -45,22 +22,6 @@ constexpr std::array<int32_t, kSquaresLimit + 1> BuildSquaresTable() {
 }
 
 constexpr std::array<int32_t, kSquaresLimit + 1> kSquaresTable = BuildSquaresTable();
-
-// Newton's iteration from d = s, stopped as soon as a step moves by at most 2: the result is the
-// truncated square root or one more (1,2 -> 3; 7,7 -> 9). The stop rule is part of the values.
-template <class Unsigned>
-Unsigned NewtonSquareRoot(Unsigned s) {
-  if (s == 0) return 0;
-  Unsigned d = s;
-  for (;;) {
-    const Unsigned quotient = s / d;
-    // (d + quotient) >> 1 without forming the sum, which could overflow for huge s.
-    const Unsigned r = (d >> 1) + (quotient >> 1) + (d & quotient & 1);
-    const Unsigned step = d > r ? d - r : r - d;
-    if (step <= 2) return r;
-    d = r;
-  }
-}
 
 // Products of coordinate differences. Exact for every pair of points of an image or an FP code
 // (differences below 2^31); beyond that they wrap instead of overflowing.
@@ -76,17 +37,6 @@ constexpr int64_t WrappingDifference(int64_t a, int64_t b) {
 
 constexpr uint64_t Magnitude(int64_t value) {
   return value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-}
-
-// T(1000 x n / d) for 0 <= n <= d, d > 0, on magnitudes.
-int32_t OctantAngleOfMagnitudes(uint64_t n, uint64_t d) {
-  // Keeps 1000 x n within 64 bits; never needed for image coordinates (n stays below 2^34).
-  while (n > UINT64_MAX / kRatioScale) {
-    n >>= 1;
-    d >>= 1;
-  }
-  const uint64_t k = n * kRatioScale / d;
-  return kArctangentTable[k <= kRatioScale ? k : kRatioScale];
 }
 
 // The angle for a sine component of magnitude a >= 0, by the sign of the cosine component b.
@@ -114,15 +64,36 @@ int32_t IntegerAtan2(int64_t a, int64_t b) {
   return -UpperHalfAngle(Magnitude(a), b);
 }
 
+int32_t NewtonDistance(const Minutia& p, const Minutia& q) {
+  const uint64_t dx = Magnitude(int64_t{p.x} - q.x);
+  const uint64_t dy = Magnitude(int64_t{p.y} - q.y);
+  if (dx <= kSquaresLimit && dy <= kSquaresLimit) {
+    return static_cast<int32_t>(NewtonSquareRoot<uint32_t>(static_cast<uint32_t>(kSquaresTable[dx] + kSquaresTable[dy])));
+  }
+  // Beyond the table (FP codes may hold any 16-bit coordinates): the exact square, same iteration.
+  return static_cast<int32_t>(NewtonSquareRoot<uint64_t>(dx * dx + dy * dy));
+}
+
+int32_t SquareSumDistance(uint32_t s) { return SquareSumDistanceStep(s); }
+
 int32_t MinutiaDistance(const Minutia& p, const Minutia& q) {
   const uint64_t dx = Magnitude(int64_t{p.x} - q.x);
   const uint64_t dy = Magnitude(int64_t{p.y} - q.y);
   if (dx <= kSquaresLimit && dy <= kSquaresLimit) {
-    const uint32_t s = static_cast<uint32_t>(kSquaresTable[dx] + kSquaresTable[dy]);
-    return static_cast<int32_t>(NewtonSquareRoot<uint32_t>(s));
+    return SquareSumDistanceStep(static_cast<uint32_t>(kSquaresTable[dx] + kSquaresTable[dy]));
   }
-  // Beyond the table (FP codes may hold any 16-bit coordinates): the exact square, same iteration.
-  return static_cast<int32_t>(NewtonSquareRoot<uint64_t>(dx * dx + dy * dy));
+  return NewtonDistance(p, q);
+}
+
+int32_t AtanRelativeAngle(const Minutia& p, const Minutia& q) {
+  const int64_t ux = int64_t{p.dirX} - p.x;
+  const int64_t uy = int64_t{p.dirY} - p.y;
+  const int64_t vx = int64_t{q.x} - p.x;
+  const int64_t vy = int64_t{q.y} - p.y;
+  const int64_t cross = WrappingDifference(WrappingProduct(ux, vy), WrappingProduct(uy, vx));
+  const int64_t dot = WrappingSum(WrappingProduct(ux, vx), WrappingProduct(uy, vy));
+  const int32_t e = IntegerAtan2(cross, dot);
+  return e >= 0 ? 360 - e : -e;
 }
 
 // 1..360: grows as q turns from straight ahead towards p's left on screen; straight ahead is 360.
@@ -133,8 +104,7 @@ int32_t RelativeAngle(const Minutia& p, const Minutia& q) {
   const int64_t vy = int64_t{q.y} - p.y;
   const int64_t cross = WrappingDifference(WrappingProduct(ux, vy), WrappingProduct(uy, vx));
   const int64_t dot = WrappingSum(WrappingProduct(ux, vx), WrappingProduct(uy, vy));
-  const int32_t e = IntegerAtan2(cross, dot);
-  return e >= 0 ? 360 - e : -e;
+  return TurnAngle(cross > 0, dot < 0, Magnitude(cross), Magnitude(dot));
 }
 
 }  // namespace quorix

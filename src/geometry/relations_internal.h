@@ -9,9 +9,14 @@
 namespace quorix {
 
 // Builds and sorts the relations of every node of `capture`, whose nodes already refer to their
-// minutiae and have no relations. 0, or -1 when a relation array cannot be had (the failing node
-// and every later one keep no relations).
+// minutiae and have no relations. Each pair is computed once for both its ends, and the lists are
+// ordered by SortRelationsFast. 0, or -1 when a relation array cannot be had (the failing node and
+// every later one keep no relations; the nodes before it are complete).
 int16_t BuildRelations(Capture& capture);
+
+// The same, owner after owner with the exchange sort, as the relations were first defined: the
+// reference BuildRelations is tested against.
+int16_t BuildRelationsPlain(Capture& capture);
 
 // Gives `node` an empty relation array with room for `count` relations (none when count is 0).
 // 0, or -1 when it cannot be had (the node is left without relations).
@@ -24,5 +29,19 @@ void AddRelation(MinutiaNode& node, int16_t distance, int16_t angleAtOwner, int1
 // Orders the node's relations by distance (signed 16-bit, ascending) with the exchange sort whose
 // treatment of equal distances every stored relation order depends on.
 void SortRelations(MinutiaNode& node);
+
+// Reorders each run of equal distances in `sorted` (a node's relations ordered by distance, then
+// entry) the way the exchange sort leaves it. entries[r] ranks sorted[r] by entry order (the entry
+// index, or anything ordered like it) and is reordered alongside. Lists longer than 256 are left as
+// they are (they take the exchange sort itself).
+void OrderEqualRuns(Relation* sorted, int32_t* entries, int32_t count);
+
+// The same for the one run of equal distances that begins at `start` in a node's list ordered by
+// distance, then target, whose entries were added in target order (as BuildRelations adds them).
+void OrderEqualRunByTarget(MinutiaNode& node, int32_t start);
+
+// The exchange sort's exact result, reached by ranking and reordering runs of equal distances
+// (relation_sort.cpp explains why that is the same permutation).
+void SortRelationsFast(MinutiaNode& node);
 
 }  // namespace quorix

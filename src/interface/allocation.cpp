@@ -8,9 +8,11 @@
 namespace quorix {
 namespace {
 
-// The failure hook is shared by every engine instance: it is a test instrument, not engine state.
+// The failure hook and the counters are shared by every engine instance: they are test instruments,
+// not engine state.
 std::atomic<int64_t> failAt{0};
 std::atomic<int64_t> requests{0};
+std::atomic<int64_t> held{0};
 
 bool ShouldFail() {
   const int64_t number = requests.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -22,15 +24,23 @@ bool ShouldFail() {
 
 void* AllocateBytes(std::size_t bytes) {
   if (ShouldFail()) return nullptr;
-  return std::malloc(bytes == 0 ? 1 : bytes);
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block != nullptr) held.fetch_add(1, std::memory_order_relaxed);
+  return block;
 }
 
 void* ResizeBytes(void* block, std::size_t bytes) {
   if (ShouldFail()) return nullptr;
-  return std::realloc(block, bytes == 0 ? 1 : bytes);
+  void* resized = std::realloc(block, bytes == 0 ? 1 : bytes);
+  if (resized != nullptr && block == nullptr) held.fetch_add(1, std::memory_order_relaxed);
+  return resized;
 }
 
-void ReleaseBytes(void* block) { std::free(block); }
+void ReleaseBytes(void* block) {
+  if (block == nullptr) return;
+  held.fetch_sub(1, std::memory_order_relaxed);
+  std::free(block);
+}
 
 void ArmAllocationFailure(int64_t n) {
   requests.store(0, std::memory_order_relaxed);
@@ -38,5 +48,7 @@ void ArmAllocationFailure(int64_t n) {
 }
 
 int64_t AllocationsSoFar() { return requests.load(std::memory_order_relaxed); }
+
+int64_t BlocksHeld() { return held.load(std::memory_order_relaxed); }
 
 }  // namespace quorix

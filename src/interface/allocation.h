@@ -18,6 +18,9 @@ void ReleaseBytes(void* block);
 // last ArmAllocationFailure, so a clean run tells a test how many sites there are.
 void ArmAllocationFailure(int64_t n);
 int64_t AllocationsSoFar();
+// Test hook: blocks obtained and not yet released, over all engines. A sequence followed by a
+// release of its engine that leaves this higher than before has leaked.
+int64_t BlocksHeld();
 
 // Typed helpers for arrays of plain records. Counts are element counts; a negative count fails
 // (a negative count is what a corrupt 16-bit count looks like) and 0 gives a valid empty array.

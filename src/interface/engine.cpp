@@ -39,6 +39,7 @@ void ReleaseEngine(Engine& engine) {
   if (engine.builder != nullptr) ClearTemplateBuilder(*engine.builder);
   ReleaseArray(engine.builder);
   FreeWorkingSet(engine.workingSet);
+  ReleaseCaptureIndex(engine.identifyIndex);
   engine.captureCount = 0;
   engine.currentCapture = -1;
   engine.currentMinutiae = nullptr;

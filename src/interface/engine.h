@@ -8,6 +8,7 @@
 #include "geometry/relations.h"
 #include "interface/status.h"
 #include "minutiae/minutia_table.h"
+#include "template/capture_index.h"
 #include "template/template_builder.h"
 
 namespace quorix {
@@ -42,6 +43,10 @@ struct Engine {
   // True when the export that made the current capture finished it (relations built, stage run);
   // IdentifyFind scores nothing else.
   bool currentCaptureReady;
+  // The identification capture's relations, indexed once by IdentifyInit so that every IdentifyFind
+  // looks its Template's relations up instead of building the builder's table; released with the
+  // capture. No block when not built.
+  CaptureIndex identifyIndex;
 };
 
 // The segmentation divisor of a processing mode.

@@ -8,6 +8,12 @@
 #include "template/template_format.h"
 
 namespace quorix {
+namespace {
+
+// Identification captures of more minutiae (far beyond real prints) are matched through the builder.
+constexpr int16_t kIndexedNodeLimit = 4096;
+
+}  // namespace
 
 int16_t CreateFPCode(Engine& engine, const uint8_t* image, int32_t width, int32_t height, uint8_t* fpCode) {
   if (ResetForImage(engine, width, height) != 0) return engine.status;
@@ -51,6 +57,12 @@ int16_t IdentifyFind(Engine& engine, const uint8_t* templateBytes) {
   }
   ClearTemplateBuilder(*engine.builder);
   engine.enrollmentInProgress = false;
+  const Capture& capture = engine.captures[engine.currentCapture];
+  if (engine.identifyIndex.block != nullptr) {
+    // The same checks and score as loading the Template and running the matching stage.
+    engine.status = ScoreTemplateOnIndex(*engine.builder, engine.identifyIndex, capture, templateBytes);
+    return engine.status;
+  }
   if (LoadTemplateIntoBuilder(engine, templateBytes) != 0) return engine.status;
   engine.status = RunBuilderStage(*engine.builder, engine.captures[engine.currentCapture], StageMatch);
   return engine.status;
@@ -58,7 +70,14 @@ int16_t IdentifyFind(Engine& engine, const uint8_t* templateBytes) {
 
 int16_t IdentifyInit(Engine& engine, const uint8_t* image, int32_t width, int32_t height) {
   if (ResetForImage(engine, width, height) != 0) return engine.status;
-  return ProcessCapture(engine, image, StageNone);
+  if (ProcessCapture(engine, image, StageNone) != 0) return engine.status;
+  // The index is part of the identification capture: when it cannot be had, neither can the capture.
+  const Capture& capture = engine.captures[engine.currentCapture];
+  if (capture.nodeCount <= kIndexedNodeLimit && BuildCaptureIndex(engine.identifyIndex, capture) != 0) {
+    engine.currentCaptureReady = false;
+    engine.status = StatusNoMemory;
+  }
+  return engine.status;
 }
 
 int16_t InitQuorix(Engine& engine, int16_t mode) {

@@ -91,20 +91,31 @@ void CheckBifurcation(MinutiaTable& table, Point candidate) {
 }
 
 // One raster pass over the interior; labels written by earlier checks are seen by later pixels.
+// A check only ever turns candidates into claimed pixels (or puts back what it found), so the
+// value is read again when each candidate of a group comes up.
 void DetectMinutiae(MinutiaTable& table) {
   const int64_t w = table.width;
   for (int32_t y = 1; y < table.height - 1; ++y) {
     const uint8_t* row = table.image + y * w;
-    const int32_t end = table.width - 1;
-    // The row is re-read after every check: a check may label pixels further along it.
-    for (int32_t x = NextSetColumn(row, 1, end); x < end; x = NextSetColumn(row, x + 1, end)) {
-      const uint8_t value = row[x];
-      if (value == LabelEndingCandidate) {
-        CheckEnding(table, Point{x, y});
-      } else if (value == LabelBifurcationCandidate) {
-        CheckBifurcation(table, Point{x, y});
-      }
-    }
+    VisitRow(
+        table.width,
+        [&]([[maybe_unused]] int32_t x) {
+#if defined(__SSE2__)
+          using namespace group16;
+          return Bits(_mm_or_si128(Equal(row + x, LabelEndingCandidate), Equal(row + x, LabelBifurcationCandidate)));
+#else
+          return kWholeGroup;
+#endif
+        },
+        [&](int32_t x) {
+          const uint8_t value = row[x];
+          if (value == LabelEndingCandidate) {
+            CheckEnding(table, Point{x, y});
+          } else if (value == LabelBifurcationCandidate) {
+            CheckBifurcation(table, Point{x, y});
+          }
+          return false;
+        });
   }
 }
 

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "minutiae/minutia_table.h"
 
 namespace quorix {
@@ -42,10 +46,68 @@ inline int32_t CountNeighbours(const uint8_t* image, int64_t index, int32_t widt
          (below[0] != 0) + (below[1] != 0);
 }
 
+#if defined(__SSE2__)
+// 16 neighbouring pixels at once, for the raster passes: a group is tested as a whole and only its
+// candidates are then visited one by one.
+namespace group16 {
+
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Equal(const uint8_t* p, uint8_t value) {
+  return _mm_cmpeq_epi8(Load(p), _mm_set1_epi8(static_cast<char>(value)));
+}
+inline __m128i Clear(const uint8_t* p) { return Equal(p, LabelBackground); }  // 0xFF where clear
+inline uint32_t Bits(__m128i flags) { return static_cast<uint32_t>(_mm_movemask_epi8(flags)); }
+
+// The set neighbours of each of the 16 pixels from `p` (all of them interior), as bytes 0..8.
+inline __m128i NeighbourCounts(const uint8_t* p, int64_t width) {
+  const uint8_t* above = p - width;
+  const uint8_t* below = p + width;
+  __m128i clear = _mm_add_epi8(Clear(above - 1), Clear(above));  // −1 per clear neighbour
+  clear = _mm_add_epi8(clear, Clear(above + 1));
+  clear = _mm_add_epi8(clear, Clear(p - 1));
+  clear = _mm_add_epi8(clear, Clear(p + 1));
+  clear = _mm_add_epi8(clear, Clear(below - 1));
+  clear = _mm_add_epi8(clear, Clear(below));
+  clear = _mm_add_epi8(clear, Clear(below + 1));
+  return _mm_add_epi8(_mm_set1_epi8(8), clear);
+}
+
+inline __m128i CountIs(__m128i counts, int32_t n) { return _mm_cmpeq_epi8(counts, _mm_set1_epi8(static_cast<char>(n))); }
+
+}  // namespace group16
+#endif
+
+// Where a group test has no SSE2: every pixel of the group is a candidate.
+constexpr uint32_t kWholeGroup = 0xFFFF;
+
+// One interior row (columns 1 .. width − 2) in raster order. `test(x)` gives bits for the pixels
+// x .. x + 15 as the image stands, covering at least every pixel `visit` would act on; `visit(x)`
+// applies the pass's rule to one pixel and returns whether it changed the image, in which case the
+// rest of the group is tested anew (a change may make or unmake candidates further along).
+// Columns after the last whole group go to `visit` directly.
+template <class Test, class Visit>
+inline void VisitRow(int32_t width, Test test, Visit visit) {
+  int32_t x = 1;
+  for (; x + 16 <= width - 1; x += 16) {
+    for (uint32_t bits = test(x); bits != 0;) {
+      const int32_t i = std::countr_zero(bits);
+      bits &= bits - 1;
+      if (visit(x + i)) bits = test(x) & ~((2u << i) - 1);
+    }
+  }
+  for (; x < width - 1; ++x) visit(x);
+}
+
 // The first column in [x, end) of `row` whose pixel is set, or `end`. The skeleton covers a few
 // percent of the image, so the raster passes skip background eight pixels at a time.
 inline int32_t NextSetColumn(const uint8_t* row, int32_t x, int32_t end) {
   static_assert(std::endian::native == std::endian::little, "the lowest byte of a word is its first pixel");
+#if defined(__SSE2__)
+  for (; x + 16 <= end; x += 16) {
+    const uint32_t set = ~group16::Bits(group16::Clear(row + x)) & kWholeGroup;
+    if (set != 0) return x + std::countr_zero(set);
+  }
+#endif
   for (; x + 8 <= end; x += 8) {
     uint64_t word;
     std::memcpy(&word, row + x, sizeof word);

@@ -15,19 +15,31 @@ constexpr int32_t kBifurcationNeighbourCount = 3;
 void MarkEndsAndBranchPoints(uint8_t* image, int32_t width, int32_t height) {
   const int64_t w = width;
   for (int32_t y = 1; y < height - 1; ++y) {
-    const int64_t rowStart = y * w;
-    const uint8_t* row = image + rowStart;
-    const int32_t end = width - 1;
-    for (int32_t x = NextSetColumn(row, 1, end); x < end; x = NextSetColumn(row, x + 1, end)) {
-      const int64_t index = rowStart + x;
-      if (image[index] != LabelRidge) continue;
-      const int32_t neighbours = CountNeighbours(image, index, width);
-      if (neighbours == kEndingNeighbourCount) {
-        image[index] = LabelEndingCandidate;
-      } else if (neighbours == kBifurcationNeighbourCount) {
-        image[index] = LabelBifurcationCandidate;
-      }
-    }
+    uint8_t* row = image + y * w;
+    VisitRow(
+        width,
+        [&]([[maybe_unused]] int32_t x) {
+#if defined(__SSE2__)
+          using namespace group16;
+          const uint8_t* p = row + x;
+          const __m128i counts = NeighbourCounts(p, w);
+          const __m128i endOrBranch =
+              _mm_or_si128(CountIs(counts, kEndingNeighbourCount), CountIs(counts, kBifurcationNeighbourCount));
+          return Bits(_mm_and_si128(Equal(p, LabelRidge), endOrBranch));
+#else
+          return kWholeGroup;
+#endif
+        },
+        [&](int32_t x) {
+          if (row[x] != LabelRidge) return false;
+          const int32_t neighbours = CountNeighbours(row, x, width);
+          if (neighbours == kEndingNeighbourCount) {
+            row[x] = LabelEndingCandidate;
+          } else if (neighbours == kBifurcationNeighbourCount) {
+            row[x] = LabelBifurcationCandidate;
+          }
+          return false;  // no other pixel's rule changes
+        });
   }
 }
 
@@ -42,22 +54,30 @@ void ThinBifurcationClusters(uint8_t* image, int32_t width, int32_t height) {
   const int64_t south = w;
   const int64_t pairs[4][2] = {{east, north}, {north, west}, {west, south}, {east, south}};
   for (int32_t y = 1; y < height - 1; ++y) {
-    const int64_t rowStart = y * w;
-    const uint8_t* row = image + rowStart;
-    const int32_t end = width - 1;
-    for (int32_t x = NextSetColumn(row, 1, end); x < end; x = NextSetColumn(row, x + 1, end)) {
-      const int64_t index = rowStart + x;
-      if (image[index] != LabelBifurcationCandidate) continue;
-      for (const auto& pair : pairs) {
-        uint8_t& first = image[index + pair[0]];
-        uint8_t& second = image[index + pair[1]];
-        if (first == LabelBifurcationCandidate && second == LabelBifurcationCandidate) {
-          first = LabelRidge;
-          second = LabelRidge;
-          break;
-        }
-      }
-    }
+    uint8_t* row = image + y * w;
+    VisitRow(
+        width,
+        [&]([[maybe_unused]] int32_t x) {
+#if defined(__SSE2__)
+          return group16::Bits(group16::Equal(row + x, LabelBifurcationCandidate));
+#else
+          return kWholeGroup;
+#endif
+        },
+        [&](int32_t x) {
+          // A demotion only ever takes candidates away, which this test sees when it comes to them.
+          if (row[x] != LabelBifurcationCandidate) return false;
+          for (const auto& pair : pairs) {
+            uint8_t& first = row[x + pair[0]];
+            uint8_t& second = row[x + pair[1]];
+            if (first == LabelBifurcationCandidate && second == LabelBifurcationCandidate) {
+              first = LabelRidge;
+              second = LabelRidge;
+              break;
+            }
+          }
+          return false;
+        });
   }
 }
 

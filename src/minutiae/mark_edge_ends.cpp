@@ -50,6 +50,14 @@ void ScanRowFromRight(uint8_t* image, int32_t width, int64_t rowStart) {
 
 // One bit per set pixel of the 64 pixels from `pixels` (bit i for pixel i).
 uint64_t SetPixelMask(const uint8_t* pixels) {
+#if defined(__SSE2__)
+  uint64_t mask = 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    const uint32_t clear = group16::Bits(group16::Clear(pixels + 16 * i));
+    mask |= uint64_t{~clear & 0xFFFFu} << (16 * i);
+  }
+  return mask;
+#else
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
   constexpr uint64_t kLowBits = 0x0101010101010101ULL;
   constexpr uint64_t kGather = 0x0102040810204080ULL;  // moves byte i's low bit to bit 56 + i
@@ -61,6 +69,7 @@ uint64_t SetPixelMask(const uint8_t* pixels) {
     mask |= ((nonzero * kGather) >> 56) << (8 * i);
   }
   return mask;
+#endif
 }
 
 // The column scans of columns [x0, x0 + count), walking the rows in memory order. Each column's

@@ -11,13 +11,23 @@ constexpr int32_t kRemovedNeighbourCount = 4;
 void RemoveFourNeighbourPixels(uint8_t* image, int32_t width, int32_t height) {
   const int64_t w = width;
   for (int32_t y = 1; y < height - 1; ++y) {
-    const int64_t rowStart = y * w;
-    const uint8_t* row = image + rowStart;
-    const int32_t end = width - 1;
-    for (int32_t x = NextSetColumn(row, 1, end); x < end; x = NextSetColumn(row, x + 1, end)) {
-      const int64_t index = rowStart + x;
-      if (CountNeighbours(image, index, width) == kRemovedNeighbourCount) image[index] = LabelBackground;
-    }
+    uint8_t* row = image + y * w;
+    VisitRow(
+        width,
+        [&]([[maybe_unused]] int32_t x) {
+#if defined(__SSE2__)
+          using namespace group16;
+          const uint8_t* p = row + x;
+          return Bits(_mm_andnot_si128(Clear(p), CountIs(NeighbourCounts(p, w), kRemovedNeighbourCount)));
+#else
+          return kWholeGroup;
+#endif
+        },
+        [&](int32_t x) {
+          if (row[x] == LabelBackground || CountNeighbours(row, x, width) != kRemovedNeighbourCount) return false;
+          row[x] = LabelBackground;
+          return true;
+        });
   }
 }
 

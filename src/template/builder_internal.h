@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "interface/truncation.h"
 #include "template/template_builder.h"
 #include "template/template_format.h"
 
@@ -72,7 +73,26 @@ inline MinutiaNode* CellNode(const TemplateBuilder& builder, int32_t row, int32_
 // in node order. 0 or -1.
 int16_t PlaceCapture(TemplateBuilder& builder, Capture& capture);
 
-// --- Correspondence (correspondence.cpp) ---
+// --- Correspondence (correspondence.cpp, capture_index.cpp) ---
+
+constexpr int32_t kMinMatchedRelations = 3;  // more than this many must match
+constexpr int32_t kMinMatchedPercent = 50;   // and more than this share of the smaller list
+
+// A node read from an FP code has no type and takes the table node's, so FP codes can reach
+// minutiae of both types; a typeless table node still needs an equal type.
+inline bool TypesMayCorrespond(uint8_t tableType, uint8_t placedType) {
+  return placedType == MinutiaUnknown || placedType == tableType;
+}
+
+// The decision on a count of matched relations between a table node with `tableCount` relations
+// and a placed node with `placedCount`.
+inline bool Corresponds(int32_t matched, int16_t tableCount, int16_t placedCount) {
+  if (matched <= kMinMatchedRelations) return false;
+  const int32_t smaller = tableCount < placedCount ? tableCount : placedCount;
+  // The share is taken back to 16 bits, as stored counts are: a huge quotient can wrap.
+  const int16_t percent = smaller != 0 ? Low16(matched * kPercent / smaller) : int16_t{0};
+  return percent > kMinMatchedPercent;
+}
 
 // How many relations of q (a table node) find a relation of s (the node being placed) within the
 // three tolerances. 0 when the types differ; s of type MinutiaUnknown takes q's type.
@@ -80,6 +100,10 @@ int16_t CountMatchingRelations(const TemplateBuilder& builder, const MinutiaNode
 
 // The first row (then the first column within it) whose node s corresponds to, or -1.
 int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s);
+
+// FindMatchingRow for every node of the capture into nodeRow, through one index of the capture's
+// relations (capture_index.h). 0, or -1 when the index cannot be allocated.
+int16_t FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow);
 
 // --- Enrollment (row_selection.cpp, template_writer.cpp) ---
 

@@ -1,23 +1,15 @@
 // The correspondence test: a node being placed belongs to the first row holding a node of the same
 // type whose relations it reproduces (more than 3 of them, and more than half of the smaller list).
-// This is the matching hot path: 12 template rows times every live node, each a scan of two lists.
-#include <algorithm>
-
+// FindMatchingRow tests one node, cell after cell, and is the reference; the builder stage asks
+// FindMatchingRows, which answers for all nodes of a capture through its index (capture_index.cpp).
 #include "interface/truncation.h"
 #include "template/builder_internal.h"
+#include "template/capture_index.h"
 
 namespace quorix {
 namespace {
 
-constexpr int32_t kMinMatchedRelations = 3;  // more than this many must match
-constexpr int32_t kMinMatchedPercent = 50;   // and more than this share of the smaller list
 constexpr int32_t kIndexSpan = 1024;  // distances an index covers; built lists span at most 708
-
-struct Tolerances {
-  int32_t distance;
-  int32_t angleAtOwner;
-  int32_t angleAtTarget;
-};
 
 // Where the placed node's relations of each distance begin. Only the existence of a matching
 // relation counts, not which one matched first, so on a list sorted by distance only the relations
@@ -95,14 +87,15 @@ int16_t CountMatches(const MinutiaNode& q, const MinutiaNode& s, const Tolerance
   return count;
 }
 
-// 0 when the types differ. A node read from an FP code has no type and takes the table node's,
-// so FP codes can reach minutiae of both types; a typeless table node still needs an equal type.
+Tolerances BuilderTolerances(const TemplateBuilder& builder) {
+  return Tolerances{builder.distanceTolerance, builder.angleAtOwnerTolerance, builder.angleAtTargetTolerance};
+}
+
+// 0 when the types differ.
 int16_t CountFor(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s,
                  const DistanceIndex& index) {
-  const uint8_t sType = s.minutia->type;
-  if (sType != MinutiaUnknown && sType != q.minutia->type) return 0;
-  const Tolerances tolerance{builder.distanceTolerance, builder.angleAtOwnerTolerance,
-                             builder.angleAtTargetTolerance};
+  if (!TypesMayCorrespond(q.minutia->type, s.minutia->type)) return 0;
+  const Tolerances tolerance = BuilderTolerances(builder);
   if (tolerance.distance < 0 || tolerance.angleAtOwner < 0 || tolerance.angleAtTarget < 0) return 0;
   return CountMatches(q, s, tolerance, index);
 }
@@ -124,15 +117,28 @@ int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s) {
     for (int32_t k = 0; k < builder.columnCount; ++k) {
       const MinutiaNode* q = cells[k];
       if (q == nullptr) continue;
-      const int32_t matched = CountFor(builder, *q, s, index);
-      if (matched <= kMinMatchedRelations) continue;
-      const int32_t smaller = std::min(q->relationCount, s.relationCount);
-      // The share is taken back to 16 bits, as stored counts are: a huge quotient can wrap.
-      const int16_t percent = smaller != 0 ? Low16(matched * kPercent / smaller) : int16_t{0};
-      if (percent > kMinMatchedPercent) return static_cast<int16_t>(r);
+      if (Corresponds(CountFor(builder, *q, s, index), q->relationCount, s.relationCount)) {
+        return static_cast<int16_t>(r);
+      }
     }
   }
   return -1;
+}
+
+int16_t FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow) {
+  CaptureIndex index;
+  if (BuildCaptureIndex(index, capture) != 0) return -1;
+  RowSearch search = BeginRowSearch(index, capture, BuilderTolerances(builder), nodeRow);
+  bool settled = search.unassigned == 0;
+  for (int32_t r = 0; r < builder.rowCount && !settled; ++r) {
+    MinutiaNode** cells = builder.table[r];
+    if (cells == nullptr) continue;
+    for (int32_t k = 0; k < builder.columnCount && !settled; ++k) {
+      if (cells[k] != nullptr) settled = OfferCell(search, *cells[k], static_cast<int16_t>(r));
+    }
+  }
+  ReleaseCaptureIndex(index);
+  return 0;
 }
 
 }  // namespace quorix

@@ -2,6 +2,7 @@
 // capture is placed as column 1, and the score is the share of template rows it reached.
 #include "interface/allocation.h"
 #include "template/builder_internal.h"
+#include "template/capture_index.h"
 
 namespace quorix {
 
@@ -35,6 +36,40 @@ int16_t LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded) {
     node.relationCount = kTripleCount;
   }
   return RunBuilderStage(builder, capture, StageLoad);
+}
+
+int16_t ScoreTemplateOnIndex(const TemplateBuilder& builder, CaptureIndex& index, const Capture& capture,
+                             const uint8_t* templateBytes) {
+  const int16_t status = CheckTemplate(templateBytes, kReaderCodes);
+  if (status != StatusOk) return status;
+  DecodedTemplate decoded;
+  DecodeTemplate(templateBytes, decoded);
+  // The template capture LoadTemplate would build, on the stack: twelve typed nodes with their
+  // triples as relations, in Template order.
+  Minutia minutiae[kTemplateEntryCount];
+  Relation relations[kTemplateEntryCount][kTripleCount];
+  MinutiaNode nodes[kTemplateEntryCount];
+  for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
+    minutiae[e] = Minutia{0, 0, decoded.type[e], 0, 0};
+    for (int32_t r = 0; r < kTripleCount; ++r) {
+      const TemplateTriple& triple = decoded.triples[e][r];
+      relations[e][r] = Relation{triple.distance, triple.angleAtOwner, triple.angleAtTarget, nullptr};
+    }
+    nodes[e] = MinutiaNode{&minutiae[e], relations[e], kTripleCount};
+  }
+  // Rows 0..11 in column 0 are the whole table: one cell per row.
+  const Tolerances tolerances{builder.distanceTolerance, builder.angleAtOwnerTolerance, builder.angleAtTargetTolerance};
+  RowSearch search = BeginRowSearch(index, capture, tolerances, index.rows);
+  for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
+    if (OfferCell(search, nodes[e], static_cast<int16_t>(e))) break;
+  }
+  bool reached[kTemplateEntryCount] = {};
+  for (int32_t s = 0; s < capture.nodeCount; ++s) {
+    if (index.rows[s] >= 0) reached[index.rows[s]] = true;
+  }
+  int32_t count = 0;
+  for (bool row : reached) count += row ? 1 : 0;
+  return static_cast<int16_t>(count * kPercent / kTemplateEntryCount);
 }
 
 int16_t MatchScore(const TemplateBuilder& builder) {

@@ -61,7 +61,7 @@ int16_t RunBuilderStage(TemplateBuilder& builder, Capture& capture, Stage stage)
   if (!builder.tableExists) return StartTable(builder, capture);
 
   // Every search finishes before any placement: a capture's nodes meet only earlier rows.
-  for (int32_t i = 0; i < capture.nodeCount; ++i) builder.nodeRow[i] = FindMatchingRow(builder, capture.nodes[i]);
+  if (FindMatchingRows(builder, capture, builder.nodeRow) != 0) return -1;
   if (PlaceCapture(builder, capture) != 0) return -1;
 
   switch (stage) {

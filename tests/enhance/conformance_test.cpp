@@ -157,7 +157,8 @@ TEST(EnhanceConformance, StagesMatchTheSharedPrints) {
                               set.scratch.blockSin2);
       CompareGrid(grids, p + "orientation", set.orientationField, bw, bh, tally);
       CompareGrid(grids, p + "mask after the orientation stage", set.blockMask, bw, bh, tally);
-      EstimateFrequencies(working.data(), W, H, B, set.orientationField, set.frequencyField, set.blockMask);
+      EstimateFrequencies(working.data(), W, H, B, set.orientationField, set.frequencyField, set.blockMask,
+                          set.scratch.blockOrder);
       CompareGrid(grids, p + "frequency estimates", set.frequencyField, bw, bh, tally);
       FillInvalidFrequencies(set.frequencyField, bw, bh, set.blockMask);
       CompareGrid(grids, p + "frequency after filling invalid blocks", set.frequencyField, bw, bh, tally);
@@ -170,8 +171,7 @@ TEST(EnhanceConformance, StagesMatchTheSharedPrints) {
       if (pass == 1) CompareImage(c.stem.string() + "_filtered_pass1.pgm", set.filteredImage, W, H, tally);
       std::memcpy(working.data(), set.filteredImage, static_cast<size_t>(W * H));
     }
-    ThinRidges(set.filteredImage, W, H, working.data(), set.scratch.thinningFirst, set.scratch.thinningSecond,
-               set.scratch.thinningMarks);
+    ThinRidges(set.filteredImage, W, H, working.data(), set.scratch.peelPlanes);
     CompareImage(c.stem.string() + "_skeleton.pgm", working.data(), W, H, tally);
 
     // The whole sequence on a fresh working set gives the same skeleton.

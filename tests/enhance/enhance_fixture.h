@@ -24,7 +24,7 @@ struct ScopedWorkingSet {
   ScopedWorkingSet& operator=(const ScopedWorkingSet&) = delete;
   enhance::GaborScratch Gabor() const {
     const EnhanceScratch& s = set.scratch;
-    return enhance::GaborScratch{s.gaborResponses, s.gaborKernelSlots, s.gaborKernels, s.gaborEnvelopes};
+    return enhance::GaborScratch{s.gaborResponses, s.blockOrder};
   }
 };
 

@@ -92,8 +92,7 @@ TEST(EnhanceImage, ModeTwoRunsOnePassAndOtherModesTwo) {
       std::memcpy(working.data(), set.filteredImage, working.size());
       FilterPass(set, working.data());
     }
-    ThinRidges(set.filteredImage, W, H, working.data(), set.scratch.thinningFirst, set.scratch.thinningSecond,
-               set.scratch.thinningMarks);
+    ThinRidges(set.filteredImage, W, H, working.data(), set.scratch.peelPlanes);
     EXPECT_EQ(Enhance(image, W, H, mode), working);
   }
 }

@@ -15,10 +15,8 @@ using Rows = std::vector<std::string>;
 
 std::vector<uint8_t> Thin(const Drawing& d) {
   std::vector<uint8_t> working(d.pixels.size(), 9);
-  std::vector<uint8_t> first(d.pixels.size());
-  std::vector<uint8_t> second(d.pixels.size() + 2 * static_cast<size_t>(d.width));
-  std::vector<uint8_t> marks(PeelMarkBytes(d.width, d.height));
-  ThinRidges(d.pixels.data(), d.width, d.height, working.data(), first.data(), second.data(), marks.data());
+  std::vector<uint64_t> planes(PeelPlaneWords(d.width, d.height), 0xEEEEEEEEEEEEEEEEULL);
+  ThinRidges(d.pixels.data(), d.width, d.height, working.data(), planes.data());
   return working;
 }
 
@@ -63,9 +61,8 @@ TEST(ThinRidges, ReducesShapesToTheirSkeleton) {
 using Step = void (*)(const uint8_t*, int32_t, int32_t, uint8_t*);
 
 void Peel(const uint8_t* source, int32_t W, int32_t H, uint8_t* destination) {
-  std::vector<uint8_t> work(static_cast<size_t>(W * (H + 2)), 0xEE);  // the spare rows are zeroed
-  std::vector<uint8_t> marks(PeelMarkBytes(W, H), 0xEE);
-  PeelRidges(source, W, H, destination, work.data(), marks.data());
+  std::vector<uint64_t> planes(PeelPlaneWords(W, H), 0xEEEEEEEEEEEEEEEEULL);  // the guards are cleared
+  PeelRidges(source, W, H, destination, planes.data());
 }
 
 TEST(ThinningSteps, EachStepAlone) {

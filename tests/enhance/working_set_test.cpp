@@ -29,7 +29,7 @@ TEST(WorkingSet, EveryAllocationFailureReturnsMinusOneAndFreesCleanly) {
   ASSERT_EQ(AllocWorkingSet(set, 1, 96, 80, 16, 5.0), 0);
   const int64_t sites = AllocationsSoFar();
   FreeWorkingSet(set);
-  EXPECT_EQ(sites, 14);  // the four shared buffers, then ten scratch buffers
+  EXPECT_EQ(sites, 10);  // the four shared buffers, then six scratch buffers
   for (int64_t n = 1; n <= sites; ++n) {
     ArmAllocationFailure(n);
     EXPECT_EQ(AllocWorkingSet(set, 1, 96, 80, 16, 5.0), -1) << n;
@@ -38,7 +38,7 @@ TEST(WorkingSet, EveryAllocationFailureReturnsMinusOneAndFreesCleanly) {
     FreeWorkingSet(set);
     EXPECT_EQ(set.orientationField, nullptr);
     EXPECT_EQ(set.filteredImage, nullptr);
-    EXPECT_EQ(set.scratch.thinningMarks, nullptr);
+    EXPECT_EQ(set.scratch.peelPlanes, nullptr);
   }
 }
 

@@ -1,8 +1,16 @@
-// Every allocation of a capture made to fail in turn: the export reports the design's status, the
-// engine stays consistent (nothing leaks under the sanitizers), and the same calls afterwards give
-// exactly the clean run's results.
+// Every allocation of each export sequence made to fail in turn, on a real print: the step whose
+// allocation fails reports the design's status, nothing leaks (releasing the engine gives back
+// every block), nothing crashes under the sanitizers, and the same sequence run again on the same
+// engine gives exactly the clean run's results and records.
+//
+// The sanitizer run of the suite takes every 7th allocation; the full sweep of every allocation
+// runs with QUORIX_OOM_SWEEP=full (`make oom`).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <string>
 #include <vector>
 
 #include "interface/allocation.h"
@@ -13,10 +21,37 @@
 namespace quorix::test {
 namespace {
 
+constexpr int64_t kSanitizerStep = 7;
+constexpr int kEnrollmentCaptures = 4;
+constexpr int kIdentifyFinds = 3;
+
+bool FullSweep() {
+  const char* sweep = std::getenv("QUORIX_OOM_SWEEP");
+  return sweep != nullptr && std::string(sweep) == "full";
+}
+
+// The prints swept: one normally; in the full sweep prints of both sets, in the one-pass mode, a
+// two-pass mode and the inverted mode.
+struct SweepCase {
+  const char* set;
+  const char* print;
+  int16_t mode;
+};
+const SweepCase kUsualCases[] = {{"fvc2002_db3_b", "101_1.pgm", 2}};
+const SweepCase kFullCases[] = {{"fvc2002_db3_b", "101_1.pgm", 2},
+                                {"fvc2002_db1_b", "101_1.pgm", 2},
+                                {"fvc2002_db3_b", "102_3.pgm", 1},
+                                {"fvc2002_db1_b", "103_2.pgm", 3}};
+
+std::vector<SweepCase> SweepCases() {
+  if (FullSweep()) return std::vector<SweepCase>(std::begin(kFullCases), std::end(kFullCases));
+  return std::vector<SweepCase>(std::begin(kUsualCases), std::end(kUsualCases));
+}
+
 // A real print where the data is present (so relations and the builder allocate too), else a
 // synthetic ridge pattern.
-GreyImage SweepImage() {
-  GreyImage image = SharedPrint("fvc2002_db3_b", "101_1.pgm");
+GreyImage SweepImage(const SweepCase& c) {
+  GreyImage image = SharedPrint(c.set, c.print);
   if (image.width != 0) return image;
   image.width = 96;
   image.height = 96;
@@ -27,107 +62,191 @@ GreyImage SweepImage() {
   return image;
 }
 
-// Allocation numbers below or at this count are swept; with the sanitizers a stride keeps it short.
-struct Sweep {
-  int64_t total;
-  int64_t step;
+int64_t SweepStep() { return FullSweep() || DataStride() == 1 ? 1 : kSanitizerStep; }
+
+// What one run of a sequence gave, step by step.
+struct Outcome {
+  std::vector<int16_t> results;
+  std::vector<int16_t> statuses;  // engine.status after each step
+  std::vector<int16_t> counters;  // the enrollment counter after each step, where there is one
+  std::vector<int64_t> allocationsAfter;
+  std::vector<uint8_t> record;  // the FP code or Template the sequence wrote
 };
 
-Sweep Plan(int64_t total) { return Sweep{total, DataStride() > 1 ? 7 : 1}; }
-
-TEST(AllocationFailure, CreateFPCodeReportsNoMemoryAtEverySite) {
-  const GreyImage image = SweepImage();
-  std::vector<uint8_t> clean(QUORIX_FPCODE_MAX_SIZE);
-  std::vector<uint8_t> code(QUORIX_FPCODE_MAX_SIZE);
-  ScopedEngine scoped;
-  Engine& engine = scoped.engine;
-  ArmAllocationFailure(0);
-  const int16_t cleanLength = CreateFPCode(engine, image.pixels.data(), image.width, image.height, clean.data());
-  ASSERT_GT(cleanLength, 0);
-  const Sweep sweep = Plan(AllocationsSoFar());
-  for (int64_t i = 1; i <= sweep.total; i += sweep.step) {
-    ArmAllocationFailure(i);
-    EXPECT_EQ(CreateFPCode(engine, image.pixels.data(), image.width, image.height, code.data()), StatusNoMemory)
-        << "allocation " << i << " of " << sweep.total;
-    EXPECT_EQ(engine.status, StatusNoMemory);
-    ArmAllocationFailure(0);
-    ASSERT_EQ(CreateFPCode(engine, image.pixels.data(), image.width, image.height, code.data()), cleanLength);
-    EXPECT_TRUE(std::equal(clean.begin(), clean.begin() + cleanLength, code.begin()));
-  }
+void Step(Outcome& run, const Engine& engine, int16_t result) {
+  run.results.push_back(result);
+  run.statuses.push_back(engine.status);
+  run.allocationsAfter.push_back(AllocationsSoFar());
 }
 
-// Four captures of one enrollment; the failing allocation lands in one of them.
-TEST(AllocationFailure, EnrollmentGoesOnAfterAFailedCapture) {
-  const GreyImage image = SweepImage();
-  const auto run = [&](Engine& engine, std::vector<int16_t>& answers, std::vector<int16_t>& statuses,
-                       std::vector<int16_t>& counters, std::vector<int64_t>* allocationsAfter) {
-    int16_t counter = 0;
-    TemplateBytes out{};
-    for (int c = 0; c < 4; ++c) {
-      answers.push_back(CreateTemplate(engine, image.pixels.data(), image.width, image.height, out.data(), &counter));
-      statuses.push_back(engine.status);
-      counters.push_back(counter);
-      if (allocationsAfter != nullptr) allocationsAfter->push_back(AllocationsSoFar());
-    }
+// The records every sequence works with, made once by clean runs.
+struct Inputs {
+  GreyImage image;
+  std::vector<uint8_t> fpCode;
+  TemplateBytes templ{};
+  int64_t resetAllocations = 0;
+};
+
+Inputs MakeInputs(const SweepCase& c) {
+  Inputs made;
+  made.image = SweepImage(c);
+  const bool real = HaveDir(FingerprintSetDir(c.set));
+  Engine engine{};
+  InitEngine(engine, c.mode);
+  ArmAllocationFailure(0);
+  EXPECT_EQ(ResetForImage(engine, made.image.width, made.image.height), 0);
+  made.resetAllocations = AllocationsSoFar();
+  made.fpCode.resize(QUORIX_FPCODE_MAX_SIZE);
+  const int16_t length =
+      CreateFPCode(engine, made.image.pixels.data(), made.image.width, made.image.height, made.fpCode.data());
+  if (real) {
+    EXPECT_GT(length, 9);
+  }
+  made.fpCode.resize(static_cast<uint16_t>(length));
+  // Four captures of one print complete an enrollment; its Template scores the print highly, so
+  // matching places live nodes in template rows as well as in new ones.
+  int16_t counter = 0;
+  int16_t answer = 0;
+  for (int c = 0; c < kEnrollmentCaptures; ++c) {
+    answer = CreateTemplate(engine, made.image.pixels.data(), made.image.width, made.image.height,
+                            made.templ.data(), &counter);
+  }
+  if (real) {
+    EXPECT_EQ(answer, 1);
+  }
+  if (answer != 1) made.templ = MakeSyntheticTemplate();
+  ReleaseEngine(engine);
+  return made;
+}
+
+struct Sequence {
+  const char* name;
+  std::function<Outcome(Engine&)> run;
+  // Checks the step in which allocation `i` failed (`failing`) and what it reported.
+  std::function<void(const Outcome& failed, size_t failing, int64_t i)> expectFailure;
+};
+
+void ExpectNoMemoryAt(const Outcome& failed, size_t failing, int64_t i) {
+  EXPECT_EQ(failed.results[failing], StatusNoMemory) << "allocation " << i;
+  EXPECT_EQ(failed.statuses[failing], StatusNoMemory) << "allocation " << i;
+}
+
+std::vector<Sequence> Sequences(const Inputs& in) {
+  const GreyImage& image = in.image;
+  return {
+      {"CreateFPCode",
+       [&](Engine& engine) {
+         Outcome run;
+         run.record.resize(QUORIX_FPCODE_MAX_SIZE);
+         Step(run, engine, CreateFPCode(engine, image.pixels.data(), image.width, image.height, run.record.data()));
+         run.record.resize(run.results[0] > 0 ? run.results[0] : 0);
+         return run;
+       },
+       ExpectNoMemoryAt},
+      {"CreateTemplate x4",
+       [&](Engine& engine) {
+         Outcome run;
+         TemplateBytes out{};
+         int16_t counter = 0;
+         for (int c = 0; c < kEnrollmentCaptures; ++c) {
+           Step(run, engine, CreateTemplate(engine, image.pixels.data(), image.width, image.height, out.data(), &counter));
+           run.counters.push_back(counter);
+         }
+         run.record.assign(out.begin(), out.end());
+         return run;
+       },
+       [&](const Outcome& failed, size_t failing, int64_t i) {
+         // Only the first capture's reset fails the export itself: it then leaves the counter at 0
+         // and the next call starts the enrollment again. A failed capture answers 0.
+         const bool resetFailed = failing == 0 && i <= in.resetAllocations;
+         EXPECT_EQ(failed.statuses[failing], StatusNoMemory) << "allocation " << i;
+         EXPECT_EQ(failed.results[failing], resetFailed ? StatusNoMemory : 0) << "allocation " << i;
+         EXPECT_EQ(failed.counters[failing], resetFailed ? 0 : static_cast<int16_t>(failing + 1)) << "allocation " << i;
+         for (size_t c = failing + 1; c < failed.results.size(); ++c) {
+           EXPECT_TRUE(failed.results[c] == 0 || failed.results[c] == 1) << "allocation " << i;
+         }
+       }},
+      {"Verify",
+       [&](Engine& engine) {
+         Outcome run;
+         Step(run, engine, Verify(engine, image.pixels.data(), image.width, image.height, in.templ.data()));
+         return run;
+       },
+       ExpectNoMemoryAt},
+      {"VerifyFPCode",
+       [&](Engine& engine) {
+         Outcome run;
+         Step(run, engine, VerifyFPCode(engine, in.fpCode.data(), image.width, image.height, in.templ.data()));
+         return run;
+       },
+       ExpectNoMemoryAt},
+      {"IdentifyInit + IdentifyFind x3",
+       [&](Engine& engine) {
+         Outcome run;
+         Step(run, engine, IdentifyInit(engine, image.pixels.data(), image.width, image.height));
+         for (int f = 0; f < kIdentifyFinds; ++f) Step(run, engine, IdentifyFind(engine, in.templ.data()));
+         return run;
+       },
+       [&](const Outcome& failed, size_t failing, int64_t i) {
+         ExpectNoMemoryAt(failed, failing, i);
+         // Without a completed identification capture every IdentifyFind refuses; a failed
+         // IdentifyFind leaves the capture for the next one.
+         for (size_t f = failing + 1; f < failed.results.size(); ++f) {
+           if (failing == 0) {
+             EXPECT_EQ(failed.results[f], StatusNoMemory) << "allocation " << i;
+           } else {
+             EXPECT_GE(failed.results[f], 0) << "allocation " << i;
+           }
+         }
+       }},
   };
-  ScopedEngine scoped;
-  Engine& engine = scoped.engine;
-  std::vector<int16_t> cleanAnswers, cleanStatuses, cleanCounters;
-  std::vector<int64_t> boundaries;
-  ArmAllocationFailure(0);
-  run(engine, cleanAnswers, cleanStatuses, cleanCounters, &boundaries);
-  const Sweep sweep = Plan(boundaries.back());
-  for (int64_t i = 1; i <= sweep.total; i += sweep.step) {
-    int failing = 0;
-    while (boundaries[failing] < i) ++failing;
-    engine.enrollmentStreak = 0;
-    ArmAllocationFailure(i);
-    std::vector<int16_t> answers, statuses, counters;
-    run(engine, answers, statuses, counters, nullptr);
-    ArmAllocationFailure(0);
-    EXPECT_EQ(statuses[failing], StatusNoMemory) << "allocation " << i;
-    // Only the first capture's reset can fail the export itself; it then leaves the counter at 0,
-    // and the next call starts the enrollment again.
-    const bool resetFailed = failing == 0 && i <= 2;
-    EXPECT_EQ(answers[failing], resetFailed ? StatusNoMemory : 0) << "allocation " << i;
-    EXPECT_EQ(counters[failing], resetFailed ? 0 : failing + 1) << "allocation " << i;
+}
 
-    engine.enrollmentStreak = 0;
-    std::vector<int16_t> again, againStatuses, againCounters;
-    run(engine, again, againStatuses, againCounters, nullptr);
-    EXPECT_EQ(again, cleanAnswers) << "after a failure at allocation " << i;
+// Sequence by index, for the parameter: the names are known before any clean run.
+const char* const kSequenceNames[] = {"CreateFPCode", "CreateTemplateX4", "Verify", "VerifyFPCode",
+                                      "IdentifyInitAndFindX3"};
+
+class AllocationSweep : public testing::TestWithParam<size_t> {};
+
+TEST_P(AllocationSweep, EveryAllocationFailsCleanly) {
+  for (const SweepCase& c : SweepCases()) {
+    SCOPED_TRACE(testing::Message() << c.set << "/" << c.print << " in mode " << c.mode);
+    const Inputs in = MakeInputs(c);
+    const Sequence sequence = Sequences(in)[GetParam()];
+    Engine engine{};
+    InitEngine(engine, c.mode);
+    const int64_t heldBefore = BlocksHeld();
+
+    ArmAllocationFailure(0);
+    const Outcome clean = sequence.run(engine);
+    const int64_t total = clean.allocationsAfter.back();
+    for (int16_t result : clean.results) ASSERT_GE(result, 0) << sequence.name << ": the clean run fails";
+    ReleaseEngine(engine);
+    ASSERT_EQ(BlocksHeld(), heldBefore) << sequence.name << ": the clean run leaks";
+
+    const int64_t step = SweepStep();
+    std::cout << "[ sweep    ] " << sequence.name << " on " << c.set << "/" << c.print << " in mode " << c.mode
+              << ": " << total << " allocations, every " << step << "\n";
+    for (int64_t i = 1; i <= total; i += step) {
+      ArmAllocationFailure(i);
+      const Outcome failed = sequence.run(engine);
+      ArmAllocationFailure(0);
+      size_t failing = 0;
+      while (failing + 1 < failed.allocationsAfter.size() && failed.allocationsAfter[failing] < i) ++failing;
+      sequence.expectFailure(failed, failing, i);
+
+      const Outcome again = sequence.run(engine);
+      EXPECT_EQ(again.results, clean.results) << "after a failure at allocation " << i;
+      EXPECT_EQ(again.record, clean.record) << "after a failure at allocation " << i;
+      ReleaseEngine(engine);
+      EXPECT_EQ(BlocksHeld(), heldBefore) << "leak after a failure at allocation " << i;
+      if (testing::Test::HasFailure()) return;  // one site's report is enough to find it
+    }
   }
 }
 
-TEST(AllocationFailure, VerifyAndIdentifyReportNoMemoryAtEverySite) {
-  const GreyImage image = SweepImage();
-  const TemplateBytes templ = MakeSyntheticTemplate();
-  ScopedEngine scoped;
-  Engine& engine = scoped.engine;
-
-  ArmAllocationFailure(0);
-  const int16_t cleanScore = Verify(engine, image.pixels.data(), image.width, image.height, templ.data());
-  ASSERT_GE(cleanScore, 0);
-  Sweep sweep = Plan(AllocationsSoFar());
-  for (int64_t i = 1; i <= sweep.total; i += sweep.step) {
-    ArmAllocationFailure(i);
-    EXPECT_EQ(Verify(engine, image.pixels.data(), image.width, image.height, templ.data()), StatusNoMemory) << i;
-    ArmAllocationFailure(0);
-    EXPECT_EQ(Verify(engine, image.pixels.data(), image.width, image.height, templ.data()), cleanScore);
-  }
-
-  ASSERT_EQ(IdentifyInit(engine, image.pixels.data(), image.width, image.height), 0);
-  ArmAllocationFailure(0);
-  const int16_t cleanFind = IdentifyFind(engine, templ.data());
-  ASSERT_GE(cleanFind, 0);
-  sweep = Plan(AllocationsSoFar());
-  for (int64_t i = 1; i <= sweep.total; i += sweep.step) {
-    ArmAllocationFailure(i);
-    EXPECT_EQ(IdentifyFind(engine, templ.data()), StatusNoMemory) << i;
-    ArmAllocationFailure(0);
-    EXPECT_EQ(IdentifyFind(engine, templ.data()), cleanFind) << "the capture survives a failed IdentifyFind";
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Sequences, AllocationSweep, testing::Range<size_t>(0, std::size(kSequenceNames)),
+                         [](const testing::TestParamInfo<size_t>& info) { return kSequenceNames[info.param]; });
 
 }  // namespace
 }  // namespace quorix::test

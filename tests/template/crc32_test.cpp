@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "template/crc32_internal.h"
 #include "template/template_format.h"
 
 namespace quorix {
@@ -43,6 +45,21 @@ TEST(Crc32, OnlyTheLowSixteenBitsOfTheLengthCount) {
   EXPECT_EQ(Crc32(bytes, 65536, kStart), kStart);
   EXPECT_EQ(Crc32(bytes, 65537, kStart), Crc32(bytes, 1, kStart));
   EXPECT_NE(Crc32(bytes, 1, kStart), kStart);
+}
+
+// Eight bytes per step must give the byte-at-a-time register for every length, start and content.
+TEST(Crc32, EightByteStepsMatchTheByteStep) {
+  std::mt19937 random(5);
+  std::vector<uint8_t> bytes(1100);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  for (int32_t offset = 0; offset < 8; ++offset) {
+    for (int32_t length = 0; length <= 1024; length += length < 40 ? 1 : 37) {
+      const uint32_t start = static_cast<uint32_t>(random());
+      EXPECT_EQ(Crc32(bytes.data() + offset, length, start),
+                Crc32Bytewise(bytes.data() + offset, static_cast<uint32_t>(length), start))
+          << "offset " << offset << ", length " << length;
+    }
+  }
 }
 
 }  // namespace

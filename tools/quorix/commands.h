@@ -10,5 +10,7 @@ extern const Command kShowCommand;
 extern const Command kEnrollCommand;
 extern const Command kVerifyCommand;
 extern const Command kInspectCommand;
+extern const Command kIdentifyCommand;
+extern const Command kEvaluateCommand;
 
 }  // namespace quorix::tool

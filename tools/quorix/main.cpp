@@ -10,14 +10,15 @@ namespace {
 using quorix::tool::Command;
 
 const Command* const kCommands[] = {&quorix::tool::kExtractCommand, &quorix::tool::kShowCommand,
-                                    &quorix::tool::kEnrollCommand, &quorix::tool::kVerifyCommand,
-                                    &quorix::tool::kInspectCommand};
+                                    &quorix::tool::kEnrollCommand,  &quorix::tool::kVerifyCommand,
+                                    &quorix::tool::kInspectCommand, &quorix::tool::kIdentifyCommand,
+                                    &quorix::tool::kEvaluateCommand};
 
 void PrintOverview() {
   std::printf(
       "quorix: fingerprint minutiae, enrollment and matching with the quorixc library\n\n"
       "Usage: quorix COMMAND [ARGUMENTS...]\n\nCommands:\n");
-  for (const Command* command : kCommands) std::printf("  %-8s %s\n", command->name, command->summary);
+  for (const Command* command : kCommands) std::printf("  %-9s %s\n", command->name, command->summary);
   std::printf(
       "\n'quorix COMMAND --help' describes a command. Images: PGM/PPM, PNG, BMP, JPEG, TIFF (colour is\n"
       "converted to grey). Records: FP codes (.fpc) and Templates (.tpl).\n"
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
     }
     return command->run(*command, arguments);
   }
-  std::fprintf(stderr, "quorix: unknown command '%s'; the commands are extract, show, enroll, verify, inspect\n",
+  std::fprintf(stderr,
+               "quorix: unknown command '%s'; the commands are extract, show, enroll, verify, inspect, identify, "
+               "evaluate\n",
                first.c_str());
   return quorix::tool::kExitError;
 }

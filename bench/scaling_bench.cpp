@@ -1,0 +1,179 @@
+// How the cost of one capture grows with the image area: the first impression of every finger of the
+// 388 x 374 set, tiled 1 x 1, 2 x 2 and 3 x 3 (about 400², 800² and 1200² pixels, with real ridge
+// spacing and about t² times the minutiae). Per size: the median time of the enhancement, the
+// extraction, the relation building and the whole CreateFPCode, the enhancement and extraction time
+// per megapixel, the minutiae count, and the peak memory one CreateFPCode adds to the process.
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "bench_data.h"
+#include "enhance/enhance.h"
+#include "interface/allocation.h"
+#include "interface/export_sequences.h"
+#include "quorixc.h"
+
+namespace quorix::bench {
+namespace {
+
+constexpr const char* kScalingSet = "fvc2002_db1_b";
+
+struct Tiled {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+Tiled Tile(const Print& print, int32_t tiles) {
+  Tiled t{print.width * tiles, print.height * tiles, {}};
+  t.pixels.resize(static_cast<size_t>(t.width) * static_cast<size_t>(t.height));
+  for (int32_t y = 0; y < t.height; ++y) {
+    for (int32_t x = 0; x < t.width; ++x) {
+      t.pixels[static_cast<size_t>(y) * t.width + x] =
+          print.pixels[static_cast<size_t>(y % print.height) * print.width + x % print.width];
+    }
+  }
+  return t;
+}
+
+std::vector<const Print*> FirstImpressions() {
+  std::vector<const Print*> chosen;
+  for (const Print& print : SharedPrints()) {
+    if (print.set == kScalingSet && print.name.size() > 6 && print.name.ends_with("_1.pgm")) chosen.push_back(&print);
+  }
+  return chosen;
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1.
+int64_t StatusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// In a child process, so that nothing here disturbs the other benchmarks: freed heap memory goes
+// back to the system, the peak resident size is reset to the current one, one CreateFPCode runs on
+// a fresh engine, and the rise of the peak is the memory the call needed at its busiest. -1 when
+// the system does not tell.
+double PeakRiseMb(const Tiled& image, int16_t mode) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1.0;
+  const pid_t child = fork();
+  if (child < 0) return -1.0;
+  if (child == 0) {
+    close(fds[0]);
+    Engine engine{};
+    InitEngine(engine, mode);
+    std::vector<uint8_t> code(QUORIX_FPCODE_MAX_SIZE, 0);
+    malloc_trim(0);
+    int64_t rise = -1;
+    const int64_t before = StatusKb("VmRSS");
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5" << std::flush;  // peak := current
+    if (before >= 0 && reset) {
+      CreateFPCode(engine, image.pixels.data(), image.width, image.height, code.data());
+      rise = StatusKb("VmHWM") - before;
+    }
+    ReleaseEngine(engine);
+    const ssize_t written = write(fds[1], &rise, sizeof rise);
+    _exit(written == sizeof rise ? 0 : 1);
+  }
+  close(fds[1]);
+  int64_t rise = -1;
+  const ssize_t got = read(fds[0], &rise, sizeof rise);
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  return got == sizeof rise && rise >= 0 ? static_cast<double>(rise) / 1024.0 : -1.0;
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Scaling(benchmark::State& state) {
+  if (SkipWithoutPrints(state)) return;
+  const auto tiles = static_cast<int32_t>(state.range(0));
+  const auto mode = static_cast<int16_t>(state.range(1));
+  std::vector<Tiled> images;
+  for (const Print* print : FirstImpressions()) images.push_back(Tile(*print, tiles));
+  if (images.empty()) {
+    state.SkipWithError("no first impressions in the shared prints");
+    return;
+  }
+  std::vector<double> enhance;
+  std::vector<double> extract;
+  std::vector<double> relate;
+  std::vector<double> whole;
+  std::vector<double> minutiae;
+  Engine engine{};
+  InitEngine(engine, mode);
+  std::vector<uint8_t> code(QUORIX_FPCODE_MAX_SIZE);
+  for (auto _ : state) {
+    for (const Tiled& image : images) {
+      std::vector<uint8_t> working(image.pixels.size());
+      auto start = std::chrono::steady_clock::now();
+      WorkingSet set{};
+      if (AllocWorkingSet(set, mode, image.width, image.height, kBlockSize, SegmentationThresholdForMode(mode)) == 0) {
+        EnhanceImage(set, image.pixels.data(), working.data());
+      }
+      FreeWorkingSet(set);
+      enhance.push_back(Since(start));
+
+      start = std::chrono::steady_clock::now();
+      MinutiaTable table{};
+      if (InitMinutiaTable(table, working.data(), image.width, image.height, kTraceLength) > 0) ExtractMinutiae(table);
+      extract.push_back(Since(start));
+      minutiae.push_back(table.count);
+
+      const auto count = static_cast<int16_t>(table.count < INT16_MAX ? table.count : INT16_MAX);
+      Capture capture{AllocateArray<MinutiaNode>(count), count};
+      start = std::chrono::steady_clock::now();
+      if (capture.nodes != nullptr) BuildCaptureNodes(capture, table.minutiae, count);
+      relate.push_back(Since(start));
+      ReleaseCaptureNodes(capture);
+      FreeMinutiaTable(table);
+
+      start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(CreateFPCode(engine, image.pixels.data(), image.width, image.height, code.data()));
+      whole.push_back(Since(start));
+    }
+  }
+  ReleaseEngine(engine);
+
+  std::vector<double> peaks;
+  for (const Tiled& image : images) peaks.push_back(PeakRiseMb(image, mode));
+  const double megapixels = static_cast<double>(images.front().width) * images.front().height / 1e6;
+  state.counters["side"] = std::sqrt(static_cast<double>(images.front().width) * images.front().height);
+  state.counters["MP"] = megapixels;
+  state.counters["minutiae"] = Median(minutiae);
+  state.counters["enhance_ms"] = Median(enhance);
+  state.counters["extract_ms"] = Median(extract);
+  state.counters["relations_ms"] = Median(relate);
+  state.counters["fpcode_ms"] = Median(whole);
+  state.counters["image_ms_per_MP"] = (Median(enhance) + Median(extract)) / megapixels;
+  state.counters["fpcode_ms_per_MP"] = Median(whole) / megapixels;
+  state.counters["peak_rise_MB"] = Median(peaks);
+  state.SetLabel(std::to_string(images.front().width) + "x" + std::to_string(images.front().height) + " mode " +
+                 std::to_string(mode));
+}
+BENCHMARK(BM_Scaling)
+    ->Args({1, 2})
+    ->Args({2, 2})
+    ->Args({3, 2})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({3, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorix::bench

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for the given number of seconds, from its seeds and the corpus that
+# earlier runs kept, and reports executions and findings. A finding (a crash, a sanitizer report,
+# a broken promise, a leak or a unit slower than the time-out) fails the run; its input is kept
+# in BUILD/artifacts/ and the end of the target's log is printed.
+# Usage: fuzz/run_fuzzers.sh BUILD SECONDS [parallel]
+set -uo pipefail
+
+build=${1:?build folder}
+seconds=${2:?seconds per target}
+mode=${3:-sequential}
+targets=(template_reader fp_code pipeline)
+declare -A maxLength=([template_reader]=825 [fp_code]=2048 [pipeline]=40003)
+
+mkdir -p "$build/logs" "$build/artifacts"
+
+run_target() {
+  local target=$1
+  mkdir -p "$build/corpus/$target"
+  "$build/fuzz_$target" -max_total_time="$seconds" -max_len="${maxLength[$target]}" -timeout=60 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+    "$build/corpus/$target" "$build/seeds/$target" >"$build/logs/$target.log" 2>&1
+}
+
+declare -A status
+if [ "$mode" = parallel ]; then
+  declare -A pids
+  for target in "${targets[@]}"; do
+    run_target "$target" &
+    pids[$target]=$!
+  done
+  for target in "${targets[@]}"; do
+    wait "${pids[$target]}"
+    status[$target]=$?
+  done
+else
+  for target in "${targets[@]}"; do
+    run_target "$target"
+    status[$target]=$?
+  done
+fi
+
+failed=0
+for target in "${targets[@]}"; do
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$target.log")
+  if [ "${status[$target]}" -eq 0 ]; then
+    echo "fuzz $target: ${executions:-0} executions in ${seconds} s, no finding"
+  else
+    failed=1
+    echo "fuzz $target: FINDING after ${executions:-?} executions (exit ${status[$target]}); log $build/logs/$target.log"
+    tail -n 40 "$build/logs/$target.log"
+  fi
+done
+exit $failed

@@ -1,0 +1,167 @@
+// The fast forms of the geometry against their plain references: the distance over every pair of
+// differences the squares table covers, the relative angle over random and edge vectors, the
+// equal-distance order of the relation sort against the exchange sort, and whole relation lists.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "geometry/integer_geometry.h"
+#include "geometry/integer_geometry_internal.h"
+#include "geometry/relations_internal.h"
+#include "interface/allocation.h"
+#include "support/test_data.h"
+
+namespace quorix {
+namespace {
+
+Minutia At(int32_t x, int32_t y, int32_t dirX = 0, int32_t dirY = 0) { return Minutia{x, y, MinutiaEnding, dirX, dirY}; }
+
+// Newton's iteration as written: from d = s, r = (d + s / d) >> 1 until a step of at most 2.
+int32_t WrittenNewton(uint32_t s) {
+  if (s == 0) return 0;
+  int64_t d = s;
+  for (;;) {
+    const int64_t r = (d + s / d) >> 1;
+    if (std::abs(d - r) <= 2) return static_cast<int32_t>(r);
+    d = r;
+  }
+}
+
+// The shortcut past Newton's iteration is proven by walking every case it is used for.
+TEST(FastGeometry, DistanceEqualsNewtonForEveryTableDifference) {
+  int32_t differing = 0;
+  for (int32_t dx = 0; dx <= 500; ++dx) {
+    for (int32_t dy = 0; dy <= 500; ++dy) {
+      differing += MinutiaDistance(At(0, 0), At(dx, dy)) != NewtonDistance(At(0, 0), At(dx, dy)) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  // Sums that no two table squares make are covered as well: the rule holds for the iteration itself.
+  for (uint32_t s = 0; s <= 500000; ++s) ASSERT_EQ(SquareSumDistance(s), WrittenNewton(s)) << s;
+  const int32_t beyond[][2] = {{501, 0}, {0, 501}, {32767, 32767}, {-65535, 65535}, {700, 3}};
+  for (const auto& d : beyond) {
+    EXPECT_EQ(MinutiaDistance(At(0, 0), At(d[0], d[1])), NewtonDistance(At(0, 0), At(d[0], d[1])));
+  }
+}
+
+TEST(FastGeometry, RelativeAngleEqualsTheArctangentForm) {
+  std::mt19937 random(11);
+  struct Range {
+    int32_t position;
+    int32_t direction;
+  };
+  // Image-sized captures, direction points on the axes and diagonals, and whole 16-bit FP codes.
+  const Range ranges[] = {{400, 25}, {40, 3}, {32767, 32767}};
+  for (const Range& range : ranges) {
+    std::uniform_int_distribution<int32_t> position(-range.position, range.position);
+    std::uniform_int_distribution<int32_t> direction(-range.direction, range.direction);
+    for (int32_t i = 0; i < 200000; ++i) {
+      const int32_t x = position(random);
+      const int32_t y = position(random);
+      const Minutia p = At(x, y, x + direction(random), y + direction(random));
+      const Minutia q = At(position(random), position(random));
+      ASSERT_EQ(RelativeAngle(p, q), AtanRelativeAngle(p, q))
+          << p.x << "," << p.y << " -> " << p.dirX << "," << p.dirY << " to " << q.x << "," << q.y;
+    }
+  }
+  // Every integer direction and target offset on a small grid: all axes, diagonals and zero vectors.
+  for (int32_t ux = -6; ux <= 6; ++ux) {
+    for (int32_t uy = -6; uy <= 6; ++uy) {
+      for (int32_t vx = -6; vx <= 6; ++vx) {
+        for (int32_t vy = -6; vy <= 6; ++vy) {
+          const Minutia p = At(100, 100, 100 + ux, 100 + uy);
+          const Minutia q = At(100 + vx, 100 + vy);
+          ASSERT_EQ(RelativeAngle(p, q), AtanRelativeAngle(p, q)) << ux << " " << uy << " " << vx << " " << vy;
+        }
+      }
+    }
+  }
+}
+
+// Distances entered for targets 0, 1, 2, ... in turn; the targets in the order a sort leaves them.
+std::vector<int32_t> SortedTargets(const std::vector<int16_t>& distances, bool fast) {
+  std::vector<MinutiaNode> targets(distances.size());
+  MinutiaNode node{};
+  const auto count = static_cast<int16_t>(distances.size());
+  EXPECT_EQ(ReserveRelations(node, count), 0);
+  for (int16_t i = 0; i < count; ++i) AddRelation(node, distances[i], 1, 2, &targets[i]);
+  if (fast) {
+    SortRelationsFast(node);
+  } else {
+    SortRelations(node);
+  }
+  std::vector<int32_t> order;
+  for (int16_t i = 0; i < node.relationCount; ++i) order.push_back(static_cast<int32_t>(node.relations[i].target - targets.data()));
+  ReleaseArray(node.relations);
+  return order;
+}
+
+TEST(FastGeometry, RankSortLeavesTheExchangeSortOrder) {
+  std::mt19937 random(3);
+  // Few distinct values make long runs of ties; lengths past the rank limit take the plain sort.
+  const int32_t spreads[] = {1, 2, 3, 5, 12, 40, 700, 65535};
+  for (int32_t spread : spreads) {
+    std::uniform_int_distribution<int32_t> value(-spread / 2, (spread + 1) / 2);
+    for (int32_t length = 0; length <= 300; length += length < 24 ? 1 : 23) {
+      for (int32_t trial = 0; trial < 20; ++trial) {
+        std::vector<int16_t> distances;
+        for (int32_t i = 0; i < length; ++i) distances.push_back(static_cast<int16_t>(value(random)));
+        ASSERT_EQ(SortedTargets(distances, true), SortedTargets(distances, false))
+            << "spread " << spread << ", length " << length;
+      }
+    }
+  }
+  // The documented cases: 3, 3, 1 to P, Q, R ends R, Q, P.
+  EXPECT_EQ(SortedTargets({3, 3, 1}, true), (std::vector<int32_t>{2, 1, 0}));
+  EXPECT_EQ(SortedTargets({2, 2, 2, 1}, true), (std::vector<int32_t>{3, 1, 2, 0}));
+}
+
+// A capture built both ways holds the same relations in the same order.
+void ExpectSameRelations(std::vector<Minutia> minutiae) {
+  const auto n = static_cast<int16_t>(minutiae.size());
+  Capture fast{AllocateArray<MinutiaNode>(n), n};
+  Capture plain{AllocateArray<MinutiaNode>(n), n};
+  ASSERT_NE(fast.nodes, nullptr);
+  ASSERT_NE(plain.nodes, nullptr);
+  ASSERT_EQ(BuildCaptureNodes(fast, minutiae.data(), n), 0);
+  for (int16_t i = 0; i < n; ++i) plain.nodes[i] = MinutiaNode{&minutiae[i], nullptr, 0};
+  ASSERT_EQ(BuildRelationsPlain(plain), 0);
+  for (int16_t i = 0; i < n; ++i) {
+    ASSERT_EQ(fast.nodes[i].relationCount, plain.nodes[i].relationCount);
+    for (int16_t r = 0; r < fast.nodes[i].relationCount; ++r) {
+      const Relation& a = fast.nodes[i].relations[r];
+      const Relation& b = plain.nodes[i].relations[r];
+      ASSERT_EQ(a.distance, b.distance) << "node " << i << " relation " << r;
+      ASSERT_EQ(a.angleAtOwner, b.angleAtOwner) << "node " << i << " relation " << r;
+      ASSERT_EQ(a.angleAtTarget, b.angleAtTarget) << "node " << i << " relation " << r;
+      ASSERT_EQ(a.target - fast.nodes, b.target - plain.nodes) << "node " << i << " relation " << r;
+    }
+  }
+  ReleaseCaptureNodes(fast);
+  ReleaseCaptureNodes(plain);
+}
+
+TEST(FastGeometry, RelationListsEqualThePlainBuilding) {
+  std::mt19937 random(17);
+  // Dense grids give many equal distances; wide ranges reach past the squares table.
+  const int32_t extents[] = {12, 60, 400, 20000};
+  for (int32_t extent : extents) {
+    std::uniform_int_distribution<int32_t> coordinate(0, extent);
+    std::uniform_int_distribution<int32_t> offset(-20, 20);
+    for (int32_t count : {0, 1, 2, 3, 17, 60, 270}) {
+      std::vector<Minutia> minutiae;
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = coordinate(random);
+        const int32_t y = coordinate(random);
+        minutiae.push_back(At(x, y, x + offset(random), y + offset(random)));
+      }
+      ExpectSameRelations(minutiae);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorix

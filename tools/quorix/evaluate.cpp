@@ -1,0 +1,117 @@
+// quorix evaluate: the accuracy and speed of the library on a set of prints named
+// FINGER_IMPRESSION, with the standard figures (EER, FNMR at fixed FMR), every score as CSV and a
+// DET plot.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "commands.h"
+#include "det_plot.h"
+#include "evaluation_report.h"
+#include "file_io.h"
+#include "parallel_tasks.h"
+
+namespace quorix::tool {
+
+namespace {
+
+constexpr int64_t kDefaultEnrollLimit = 8;
+constexpr int64_t kLargestEnrollLimit = 1000;
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::string error;
+  if (WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error)) {
+    return true;
+  }
+  ReportError(path, error);
+  return false;
+}
+
+std::string FolderName(const std::string& dir) {
+  const std::filesystem::path path = std::filesystem::path(dir).lexically_normal();
+  const std::string name = (path.has_filename() ? path : path.parent_path()).filename().string();
+  return name.empty() ? dir : name;
+}
+
+int RunEvaluate(const Command& command, const Arguments& arguments) {
+  if (arguments.positionals.size() != 1) return UsageError(command, "give one SET_DIR");
+  EvaluationOptions options;
+  int64_t enrollLimit = kDefaultEnrollLimit;
+  if (!ReadModeOption(command, arguments, options.mode) || !ReadThreadsOption(command, arguments, options.threads)) {
+    return kExitError;
+  }
+  const std::string* enrollText = arguments.Value("--enroll");
+  if (enrollText != nullptr && !ParseInteger(*enrollText, 1, kLargestEnrollLimit, enrollLimit)) {
+    return UsageError(command, "--enroll takes a whole number from 1 to " + std::to_string(kLargestEnrollLimit) +
+                                   ", not '" + *enrollText + "'");
+  }
+  options.enrollLimit = static_cast<int>(enrollLimit);
+  const std::string& dir = arguments.positionals[0];
+  const std::string* csvPath = arguments.Value("--csv");
+  const std::string* plotPath = arguments.Value("--plot");
+
+  EvaluationSet set;
+  std::string subject, error;
+  if (!ScanEvaluationSet(dir, set, error)) {
+    ReportError(dir, error);
+    return kExitError;
+  }
+  Evaluation evaluation;
+  if (!RunEvaluation(set, options, evaluation, subject, error)) {
+    ReportError(subject, error + "; nothing evaluated");
+    return kExitError;
+  }
+  std::vector<int> genuine, impostor;
+  CollectScores(evaluation, genuine, impostor);
+  const ErrorRates rates = ComputeErrorRates(genuine, impostor);
+  PrintEvaluationReport(dir, set, options, evaluation, rates);
+
+  bool written = true;
+  if (csvPath != nullptr) {
+    written = WriteText(*csvPath, ScoreTableCsv(set, evaluation));
+    if (written)
+      std::printf("\nScores: %s (%zu comparisons, one a line)\n", csvPath->c_str(), genuine.size() + impostor.size());
+  }
+  if (plotPath != nullptr) {
+    const DetPlotLabels labels{FolderName(dir) + ", mode " + std::to_string(options.mode),
+                               std::to_string(genuine.size()) + " genuine and " + std::to_string(impostor.size()) +
+                                   " impostor comparisons; " + std::to_string(evaluation.enrolled.size()) + " of " +
+                                   std::to_string(set.fingers.size()) + " fingers enrolled"};
+    if (WriteText(*plotPath, DetPlotSvg(rates, genuine.size(), impostor.size(), labels))) {
+      std::printf("%sDET plot: %s\n", csvPath == nullptr || !written ? "\n" : "", plotPath->c_str());
+    } else {
+      written = false;
+    }
+  }
+  return written ? kExitOk : kExitError;
+}
+
+}  // namespace
+
+const Command kEvaluateCommand{
+    "evaluate",
+    "measure accuracy and speed on a set of prints",
+    "quorix evaluate SET_DIR [--enroll K] [--threads N] [--mode N] [--csv FILE] [--plot FILE.svg]",
+    "Evaluates the library on SET_DIR, a folder of images named FINGER_IMPRESSION (101_1.pgm,\n"
+    "101_2.pgm, ..., 110_8.pgm: the impressions of a finger share its name). Each finger is enrolled from its "
+    "impressions in\n"
+    "impression order, as many as enrollment needs (at least four) and at most K; a finger whose\n"
+    "Template is not complete by then failed to enroll. Every impression not used for enrollment\n"
+    "is then processed once and scored against every Template: against its own finger's Template\n"
+    "a genuine comparison, against the others an impostor comparison. The scores are Verify's\n"
+    "(IdentifyInit on the image, then IdentifyFind per Template, which gives the same score).\n"
+    "Prints the failures to enroll, the counts, the equal error rate (FMR and FNMR interpolated\n"
+    "linearly between the two adjacent score levels where they cross), the FNMR at the lowest\n"
+    "threshold with no false match and at FMR 1 %, score histograms and timings. The threads only\n"
+    "share out the work: every score is the same for any number of them.\n",
+    "  --enroll K   offer each finger's first K impressions to enrollment (default 8)\n"
+    "  --threads N  worker threads, each with its own engine (default: the processors)\n"
+    "  --csv FILE   write every score, one comparison a line:\n"
+    "               probe,probe_finger,template_finger,comparison,score\n"
+    "  --plot FILE  write the DET plot (FNMR against FMR on normal-deviate scales) as SVG\n",
+    "  quorix evaluate prints/fvc2002_db1_b --csv scores.csv --plot det.svg\n",
+    {kModeOption, {"--enroll", nullptr, true}, kThreadsOption, {"--csv", nullptr, true}, {"--plot", nullptr, true}},
+    RunEvaluate,
+};
+
+}  // namespace quorix::tool
