@@ -6,10 +6,11 @@ RELEASE := build/release
 ASAN := build/asan
 WINDOWS := build/windows
 FUZZ := build/fuzz
+TSAN := build/tsan
 MEMCHECK := build/memcheck
 FUZZ_TIME ?= 60
 
-.PHONY: all deps build windows test test-release test-asan test-windows test-fuzz fuzz fuzz-build oom memcheck \
+.PHONY: all deps build windows test test-release test-asan test-windows test-fuzz test-tsan fuzz fuzz-build oom memcheck \
 	demo bench clean
 
 all: build
@@ -26,6 +27,10 @@ $(ASAN)/CMakeCache.txt:
 # The fuzz targets are a configuration of their own: libFuzzer needs clang.
 $(FUZZ)/CMakeCache.txt:
 	cmake -S fuzz -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# ThreadSanitizer cannot share a build with AddressSanitizer.
+$(TSAN)/CMakeCache.txt:
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_SANITIZE_THREAD=ON -DQUORIX_BENCH=OFF
 
 $(MEMCHECK)/CMakeCache.txt:
 	cmake -S . -B $(MEMCHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_BENCH=OFF
@@ -59,7 +64,12 @@ test-windows: build windows
 test-fuzz: fuzz-build
 	fuzz/run_fuzzers.sh $(FUZZ) 30
 
-test: test-release test-windows test-asan test-fuzz
+# C++ engines on several threads (and the C functions on another) under ThreadSanitizer.
+test-tsan: deps $(TSAN)/CMakeCache.txt
+	cmake --build $(TSAN) -j $(JOBS) --target test_concurrency
+	QUORIX_DATA_STRIDE=2 $(TSAN)/tests/test_concurrency
+
+test: test-release test-windows test-asan test-fuzz test-tsan
 
 fuzz-build: deps $(FUZZ)/CMakeCache.txt
 	cmake --build $(FUZZ) -j $(JOBS)

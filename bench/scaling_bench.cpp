@@ -117,9 +117,10 @@ void BM_Scaling(benchmark::State& state) {
   Engine engine{};
   InitEngine(engine, mode);
   std::vector<uint8_t> code(QUORIX_FPCODE_MAX_SIZE);
+  std::vector<uint8_t> working;
   for (auto _ : state) {
     for (const Tiled& image : images) {
-      std::vector<uint8_t> working(image.pixels.size());
+      working.assign(image.pixels.size(), 0);  // touched before the timing, as the engine's buffer is warm
       auto start = std::chrono::steady_clock::now();
       WorkingSet set{};
       if (AllocWorkingSet(set, mode, image.width, image.height, kBlockSize, SegmentationThresholdForMode(mode)) == 0) {

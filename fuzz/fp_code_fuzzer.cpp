@@ -1,14 +1,16 @@
 // Arbitrary bytes as a stored FP code, read by VerifyFPCode against a fixed sound Template. Random
 // bytes almost never pass the CRC, so each input is also tried with its kind and CRC made valid,
 // and once more with its count and length made to agree: then the records themselves (hostile
-// coordinates, any count) go through relation building and matching, and must read back as
-// written. Every buffer is exactly as long as the record claims, so any read beyond is caught.
+// coordinates, any count) go through relation building and matching, must read back as written,
+// and must give the relations of the plain reference builder. Every buffer is exactly as long as the record claims, so any read beyond is caught.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "geometry/relations_internal.h"
+#include "interface/allocation.h"
 #include "interface/export_sequences.h"
 #include "interface/fp_code.h"
 #include "interface/status.h"
@@ -21,9 +23,10 @@ using namespace quorix;
 // The image size the FP code was made from; it only sizes the working image of the reset.
 constexpr int32_t kWidth = 388;
 constexpr int32_t kHeight = 374;
-// Relation building is quadratic in the count and its exchange sort up to cubic: a sound FP code of
-// thousands of minutiae takes minutes, so the targets keep counts where an input runs in moments.
-constexpr int32_t kMaxAgreeingCount = 128;
+// Relation building is quadratic in the count and the exchange sort of long lists up to cubic: a
+// sound FP code of thousands of minutiae takes minutes, so the target keeps counts where an input
+// runs in moments, just past the 256 relations where the fast ordering hands over to the sort.
+constexpr int32_t kMaxAgreeingCount = 260;
 
 Engine engine{};
 std::vector<uint8_t> soundTemplate;
@@ -40,6 +43,29 @@ std::vector<uint8_t> AsClaimed(const uint8_t* data, size_t size) {
 
 int16_t Read(const std::vector<uint8_t>& code) {
   return VerifyFPCode(engine, code.data(), kWidth, kHeight, soundTemplate.data());
+}
+
+// The relations of the capture just read are those of the plain builder (owner after owner, the
+// exchange sort), whatever the coordinates: the fast paths must not depend on sane positions.
+void RequireRelationsAsPlain() {
+  const Capture& built = engine.captures[engine.currentCapture];
+  Capture plain{AllocateArray<MinutiaNode>(built.nodeCount), built.nodeCount};
+  fuzz::Require(plain.nodes != nullptr, "room for the plain capture");
+  for (int16_t i = 0; i < plain.nodeCount; ++i) plain.nodes[i] = MinutiaNode{built.nodes[i].minutia, nullptr, 0};
+  fuzz::Require(BuildRelationsPlain(plain) == 0, "plain relations built");
+  for (int16_t i = 0; i < plain.nodeCount; ++i) {
+    const MinutiaNode& fast = built.nodes[i];
+    const MinutiaNode& reference = plain.nodes[i];
+    fuzz::Require(fast.relationCount == reference.relationCount, "relation count as the plain builder's");
+    for (int16_t r = 0; r < reference.relationCount; ++r) {
+      const Relation& a = fast.relations[r];
+      const Relation& b = reference.relations[r];
+      fuzz::Require(a.distance == b.distance && a.angleAtOwner == b.angleAtOwner &&
+                        a.angleAtTarget == b.angleAtTarget && a.target - built.nodes == b.target - plain.nodes,
+                    "relations in the plain builder's values and order");
+    }
+  }
+  ReleaseCaptureNodes(plain);
 }
 
 // The capture read from `code` is written back as the same records.
@@ -76,6 +102,7 @@ void TrySealed(std::vector<uint8_t>& code) {
   } else {
     fuzz::Require(fuzz::IsScore(result), "a sealed FP code gets a score");
     RequireRoundTrip(code, count);
+    RequireRelationsAsPlain();
   }
 }
 
@@ -95,6 +122,7 @@ void TryAgreeing(const uint8_t* data, size_t size) {
   fuzz::SealFPCode(code.data());
   fuzz::Require(fuzz::IsScore(Read(code)), "a well-formed FP code gets a score");
   RequireRoundTrip(code, static_cast<int16_t>(agreed));
+  RequireRelationsAsPlain();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //   template_reader/  the conformance Templates and a synthetic one
 //   fp_code/          conformance FP codes short enough for the fuzzer's length limit
 //   pipeline/         prints cut and halved to at most 200 x 200, in the three conformance modes
+//   enhance_fast_paths/  prints cut to at most 100 x 100 with the block fields the stages compute
 // Usage: make_seeds <output folder>
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "enhance/stages.h"
+#include "enhance/working_set.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -18,7 +21,7 @@ using namespace quorix::fuzz;
 
 constexpr size_t kMaxTemplates = 40;
 constexpr size_t kMaxFPCodes = 60;
-constexpr size_t kMaxFPCodeSize = 2048;  // the fp_code target's length limit
+constexpr size_t kMaxFPCodeSize = 2200;  // the fp_code target's length limit
 constexpr int32_t kMaxSide = 200;
 constexpr int32_t kFPCodeHexColumn = 4;
 constexpr int32_t kTemplateHexColumn = 4;
@@ -38,9 +41,9 @@ std::vector<uint8_t> PipelineInput(const Image& image, int mode) {
   return bytes;
 }
 
-Image CentreCut(const Image& image, int32_t side) {
-  const int32_t width = std::min(side, image.width);
-  const int32_t height = std::min(side, image.height);
+Image CentreCut(const Image& image, int32_t maxWidth, int32_t maxHeight) {
+  const int32_t width = std::min(maxWidth, image.width);
+  const int32_t height = std::min(maxHeight, image.height);
   const int32_t left = (image.width - width) / 2;
   const int32_t top = (image.height - height) / 2;
   Image cut{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
@@ -61,7 +64,7 @@ Image Halved(const Image& image) {
       half.pixels[static_cast<size_t>(y) * half.width + x] = image.pixels[static_cast<size_t>(2 * y) * image.width + 2 * x];
     }
   }
-  return CentreCut(half, kMaxSide);
+  return CentreCut(half, kMaxSide, kMaxSide);
 }
 
 size_t WriteTemplates(const std::filesystem::path& folder) {
@@ -90,7 +93,28 @@ size_t WriteFPCodes(const std::filesystem::path& folder) {
   WriteSeed(folder, "fpcode_empty", {0xD8, 0x6E, 0xB5, 0x79, 0x01, 0x09, 0x00, 0x00, 0x00});
   WriteSeed(folder, "fpcode_one", {0x25, 0x4B, 0xF8, 0xE9, 0x01, 0x11, 0x00, 0x01, 0x00, 0x64, 0x00, 0xC8, 0x00,
                                    0x6E, 0x00, 0xD7, 0x00});
-  return written + 2;
+  // Longer ones past the counts where relation building changes method (64, 257): minutiae on a
+  // grid, where many distances tie, with direction points in every direction.
+  for (const int count : {70, 260}) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(kHeaderSize + kFPCodeRecordSize * count), 0);
+    bytes[4] = 1;
+    bytes[5] = static_cast<uint8_t>(bytes.size() & 0xFF);
+    bytes[6] = static_cast<uint8_t>(bytes.size() >> 8);
+    bytes[7] = static_cast<uint8_t>(count & 0xFF);
+    bytes[8] = static_cast<uint8_t>(count >> 8);
+    for (int i = 0; i < count; ++i) {
+      const int x = 20 + 12 * (i % 17);
+      const int y = 30 + 12 * (i / 17);
+      const int values[4] = {x, y, x + (i % 5) * 3 - 6, y + (i % 7) * 2 - 6};
+      for (int v = 0; v < 4; ++v) {
+        bytes[static_cast<size_t>(kHeaderSize + kFPCodeRecordSize * i + 2 * v)] = static_cast<uint8_t>(values[v] & 0xFF);
+        bytes[static_cast<size_t>(kHeaderSize + kFPCodeRecordSize * i + 2 * v + 1)] = static_cast<uint8_t>(values[v] >> 8);
+      }
+    }
+    SealFPCode(bytes.data());
+    WriteSeed(folder, "fpcode_grid_" + std::to_string(count), bytes);
+  }
+  return written + 4;
 }
 
 size_t WritePipelineInputs(const std::filesystem::path& folder) {
@@ -100,7 +124,7 @@ size_t WritePipelineInputs(const std::filesystem::path& folder) {
     for (size_t p = 0; p < std::size(kPrints); ++p) {
       const Image print = PrintOrRidges(set, kPrints[p]);
       const int mode = modes[p % std::size(modes)];
-      WriteSeed(folder, "cut_" + std::to_string(written++), PipelineInput(CentreCut(print, kMaxSide), mode));
+      WriteSeed(folder, "cut_" + std::to_string(written++), PipelineInput(CentreCut(print, kMaxSide, kMaxSide), mode));
       WriteSeed(folder, "half_" + std::to_string(written++), PipelineInput(Halved(print), mode));
     }
   }
@@ -111,6 +135,41 @@ size_t WritePipelineInputs(const std::filesystem::path& folder) {
   return written + 3;
 }
 
+// Width, height, the fields a filter pass computes for the contrast-stretched cut, then its pixels,
+// as the enhance_fast_paths target reads them.
+std::vector<uint8_t> FastPathInput(const Image& cut) {
+  quorix::WorkingSet set{};
+  if (quorix::AllocWorkingSet(set, 2, cut.width, cut.height, 16, 3.0) != 0) return {};
+  std::vector<uint8_t> working(cut.pixels.size());
+  quorix::enhance::StretchContrast(cut.pixels.data(), working.data(), static_cast<int32_t>(working.size()), 255, 0);
+  quorix::enhance::FilterPass(set, working.data());
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(cut.width - 1), static_cast<uint8_t>(cut.height - 1)};
+  const int32_t blocks = (cut.width / 16) * (cut.height / 16);
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t frequency = set.frequencyField[b] + 1;
+    bytes.push_back(set.blockMask[b] != 0 ? 255 : 0);
+    bytes.push_back(static_cast<uint8_t>(set.orientationField[b] + 90));
+    bytes.push_back(static_cast<uint8_t>(frequency & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(frequency >> 8));
+  }
+  bytes.insert(bytes.end(), working.begin(), working.end());
+  quorix::FreeWorkingSet(set);
+  return bytes;
+}
+
+size_t WriteFastPathInputs(const std::filesystem::path& folder) {
+  size_t written = 0;
+  const int32_t sides[][2] = {{100, 100}, {64, 48}, {37, 52}, {19, 100}};
+  for (const char* set : kSets) {
+    for (const char* name : kPrints) {
+      const Image print = PrintOrRidges(set, name);
+      const auto& side = sides[written % std::size(sides)];
+      WriteSeed(folder, "fields_" + std::to_string(written++), FastPathInput(CentreCut(print, side[0], side[1])));
+    }
+  }
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,14 +178,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path out(argv[1]);
-  const std::filesystem::path folders[] = {out / "template_reader", out / "fp_code", out / "pipeline"};
+  const std::filesystem::path folders[] = {out / "template_reader", out / "fp_code", out / "pipeline",
+                                           out / "enhance_fast_paths"};
   for (const auto& folder : folders) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
   }
   const size_t templates = WriteTemplates(folders[0]);
   const size_t fpCodes = WriteFPCodes(folders[1]);
-  const size_t images = WritePipelineInputs(folders[2]);
+  const size_t images = WritePipelineInputs(folders[2]) + WriteFastPathInputs(folders[3]);
   std::printf("seeds: %zu Templates, %zu FP codes, %zu images (shared data %s)\n", templates, fpCodes, images,
               std::filesystem::is_directory(SharedDir()) ? "present" : "absent: synthetic only");
   return 0;

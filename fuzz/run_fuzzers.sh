@@ -9,8 +9,8 @@ set -uo pipefail
 build=${1:?build folder}
 seconds=${2:?seconds per target}
 mode=${3:-sequential}
-targets=(template_reader fp_code pipeline)
-declare -A maxLength=([template_reader]=825 [fp_code]=2048 [pipeline]=40003)
+targets=(template_reader fp_code pipeline enhance_fast_paths)
+declare -A maxLength=([template_reader]=825 [fp_code]=2200 [pipeline]=40003 [enhance_fast_paths]=10200)
 
 mkdir -p "$build/logs" "$build/artifacts"
 

@@ -1,6 +1,6 @@
-// Arbitrary bytes as a stored Template: the two inspectors and IdentifyFind against a real print's
-// capture. Each input is tried as it is and with its header and CRC made valid, so that decoding,
-// loading and matching see hostile entries too. The record lives in a heap buffer of exactly 825
+// Arbitrary bytes as a stored Template: the two inspectors, IdentifyFind against a real print's
+// capture, and the matching stage it must agree with. Each input is tried as it is and with its
+// header and CRC made valid, so that decoding, loading and matching see hostile entries too. The record lives in a heap buffer of exactly 825
 // bytes, so any read beyond it is caught.
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "interface/export_sequences.h"
 #include "interface/status.h"
 #include "interface/truncation.h"
+#include "template/template_format.h"
 
 namespace {
 
@@ -26,10 +27,22 @@ struct Results {
   int16_t score;
 };
 
+// The score of the matching stage itself: the Template loaded into the builder as column 0 and the
+// identification capture placed against it, as Verify scores. IdentifyFind reaches the same score
+// through its own index of the capture, and must.
+int16_t BuilderScore(const std::vector<uint8_t>& record) {
+  TemplateBuilder& builder = *identification.builder;
+  ClearTemplateBuilder(builder);
+  const int16_t status = ReadTemplate(builder, record.data());
+  if (status != StatusOk) return status;
+  return RunBuilderStage(builder, identification.captures[identification.currentCapture], StageMatch);
+}
+
 Results Inspect(const std::vector<uint8_t>& record) {
   Results results{GetLengthTemplate(identification, record.data()), GetQualityTemplate(identification, record.data()),
                   IdentifyFind(identification, record.data())};
   fuzz::Require(IdentifyFind(identification, record.data()) == results.score, "the same Template scores the same");
+  fuzz::Require(BuilderScore(record) == results.score, "IdentifyFind scores as the matching stage does");
   return results;
 }
 

@@ -99,6 +99,7 @@ constexpr int32_t kWindowSamples = kSignatureLength * kSignatureWidth;
 // from the block centre (the same truncating arithmetic as SampleSignature) and how far they reach.
 struct Window {
   alignas(16) int32_t offsets[kWindowSamples];  // dy · W + dx, by i then h
+  alignas(16) int32_t steps[kWindowSamples];    // dx in the low 16 bits, dy in the high 16
   int32_t left, right, up, down;                // the extreme dx and dy
 };
 
@@ -139,6 +140,7 @@ void BuildWindow(int32_t theta, int32_t W, Window& window) {
   const __m128i rowStep = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(W) << 16) | 1u));
   const __m128i low16 = _mm_set1_epi32(0xFFFF);
   __m128i* out = reinterpret_cast<__m128i*>(window.offsets);
+  __m128i* steps = reinterpret_cast<__m128i*>(window.steps);
   for (int32_t i = 0; i < kSignatureLength; ++i) {
     const int32_t across = i - kSignatureLength / 2;
     const __m128i acrossX = _mm_set1_epi32(across * r.sine);
@@ -149,21 +151,28 @@ void BuildWindow(int32_t theta, int32_t W, Window& window) {
       const __m128i dx = TruncatingDivide(_mm_add_epi32(cosines, acrossX));
       const __m128i dy = TruncatingDivide(_mm_add_epi32(acrossY, sines));
       const __m128i pairs = _mm_or_si128(_mm_and_si128(dx, low16), _mm_slli_epi32(dy, 16));
+      _mm_store_si128(steps++, pairs);
       _mm_store_si128(out++, _mm_madd_epi16(pairs, rowStep));
     }
   }
 }
 #else
+int32_t PackStep(int32_t dx, int32_t dy) {
+  return static_cast<int32_t>((static_cast<uint32_t>(dx) & 0xFFFFu) | (static_cast<uint32_t>(dy) << 16));
+}
+
 void BuildWindow(int32_t theta, int32_t W, Window& window) {
   const Rotation r = RotationOf(theta);
   WindowExtent(r, window);
   int32_t* offset = window.offsets;
+  int32_t* step = window.steps;
   for (int32_t i = 0; i < kSignatureLength; ++i) {
     const int32_t across = i - kSignatureLength / 2;
     for (int32_t h = -kSignatureWidth / 2; h < kSignatureWidth / 2; ++h) {
       const int32_t dx = (h * r.cosine + across * r.sine) / kRotationScale;
       const int32_t dy = (-across * r.cosine + h * r.sine) / kRotationScale;
       *offset++ = dy * W + dx;
+      *step++ = PackStep(dx, dy);
     }
   }
 }
@@ -199,7 +208,17 @@ void EstimateFrequencies(const uint8_t* image, int32_t W, int32_t H, int32_t B, 
         signature[i] = sum / kSignatureWidth;
       }
     } else {
-      SampleSignature(image, W, H, (b % bw) * B, (b / bw) * B, B, theta, signature);
+      // Near the image edge: each sample tested, those outside adding 0.
+      const int32_t* step = window.steps;
+      for (int32_t i = 0; i < kSignatureLength; ++i, step += kSignatureWidth) {
+        int32_t sum = 0;
+        for (int32_t h = 0; h < kSignatureWidth; ++h) {
+          const int32_t x = cx + static_cast<int16_t>(step[h] & 0xFFFF);
+          const int32_t y = cy + (step[h] >> 16);
+          if (x >= 0 && x < W && y >= 0 && y < H) sum += image[y * W + x];
+        }
+        signature[i] = sum / kSignatureWidth;
+      }
     }
     frequencyField[b] = FrequencyFromSignature(signature);
   }

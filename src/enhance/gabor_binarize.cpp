@@ -162,30 +162,35 @@ void EdgeVectorResponses(const uint8_t* image, int32_t W, int32_t H, int32_t x0,
 }
 #endif
 
+// The kernel of one (θ, f) as built and, with SSE2, as tap pairs.
+struct Kernel {
+  int32_t taps[kGaborKernelSize];
+#if defined(__SSE2__)
+  PairedKernel paired;
+#endif
+};
+
 // The responses of one block into `responses` (B × B), by the fastest form that applies.
 void BlockResponses(const uint8_t* image, int32_t W, int32_t H, int32_t B, int32_t x0, int32_t y0,
-                    const int32_t* kernel, const void* paired, int32_t* responses) {
+                    const Kernel& kernel, int32_t* responses) {
   const bool inside = y0 + kGaborLow >= 0 && y0 + B - 1 + kGaborHigh < H && x0 + kGaborLow >= 0 &&
                       x0 + B - 1 + kGaborHigh < W;
 #if defined(__SSE2__)
   if (B == kVectorBlock) {
-    const auto& k = *static_cast<const PairedKernel*>(paired);
     if (inside) {
-      VectorResponses(image + (y0 + kGaborLow) * W + x0 + kGaborLow, W, k, responses);
+      VectorResponses(image + (y0 + kGaborLow) * W + x0 + kGaborLow, W, kernel.paired, responses);
     } else {
-      EdgeVectorResponses(image, W, H, x0, y0, k, responses);
+      EdgeVectorResponses(image, W, H, x0, y0, kernel.paired, responses);
     }
     return;
   }
-#else
-  static_cast<void>(paired);
 #endif
   if (inside) {
-    InteriorResponses(image, W, x0, y0, B, kernel, responses);
+    InteriorResponses(image, W, x0, y0, B, kernel.taps, responses);
     return;
   }
   for (int32_t y = 0; y < B; ++y) {
-    for (int32_t x = 0; x < B; ++x) responses[y * B + x] = ClippedResponse(image, W, H, x0 + x, y0 + y, kernel);
+    for (int32_t x = 0; x < B; ++x) responses[y * B + x] = ClippedResponse(image, W, H, x0 + x, y0 + y, kernel.taps);
   }
 }
 
@@ -224,12 +229,7 @@ void GaborBinarize(const uint8_t* image, uint8_t* filtered, const int32_t* orien
   });
 
   double envelope[kGaborKernelSize];
-  int32_t kernel[kGaborKernelSize];
-#if defined(__SSE2__)
-  PairedKernel paired;
-#else
-  const int32_t paired = 0;
-#endif
+  Kernel kernel;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t b = order[i];
     const int32_t theta = orientationField[b];
@@ -239,14 +239,14 @@ void GaborBinarize(const uint8_t* image, uint8_t* filtered, const int32_t* orien
                             frequencyField[order[i - 1]] == frequency;
     if (!sameEnvelope) BuildGaborEnvelope(theta, envelope);
     if (!sameKernel) {
-      BuildGaborKernel(theta, frequency, envelope, kernel);
+      BuildGaborKernel(theta, frequency, envelope, kernel.taps);
 #if defined(__SSE2__)
-      PairKernel(kernel, paired);
+      PairKernel(kernel.taps, kernel.paired);
 #endif
     }
     const int32_t x0 = (b % bw) * B;
     const int32_t y0 = (b / bw) * B;
-    BlockResponses(image, W, H, B, x0, y0, kernel, &paired, scratch.responses);
+    BlockResponses(image, W, H, B, x0, y0, kernel, scratch.responses);
 #if defined(__SSE2__)
     if (B == kVectorBlock) {
       BinarizeBlock16(scratch.responses, filtered, W, x0, y0);

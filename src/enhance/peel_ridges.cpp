@@ -20,22 +20,23 @@ constexpr int32_t kMargin = 2;  // the top two rows and the two outer columns on
 // Which words of each row had deletions in a sweep: one bit per word, in chunks of 64 words.
 int32_t ChunksOf(int32_t rowWords) { return (rowWords + kPlaneWordBits - 1) / kPlaneWordBits; }
 
-// The words of row y to decide: a pixel decides differently than in the sweep before only if a
-// pixel within two rows and two columns of it went in that sweep (its word or the next one on
-// either side), and was kept then; elsewhere it is kept again. Bit k of chunk c is word 64c + k.
-void WordsToDecide(const uint64_t* lastDeleted, int32_t chunks, int32_t y, int32_t H, uint64_t* decide) {
-  for (int32_t c = 0; c < chunks; ++c) decide[c] = 0;
+// Chunk c of the words with deletions in rows y − 2 .. y + 2 (none outside the row's chunks).
+uint64_t DeletedNear(const uint64_t* lastDeleted, int32_t chunks, int32_t y, int32_t H, int32_t c) {
+  if (c < 0 || c >= chunks) return 0;
+  uint64_t words = 0;
   for (int32_t r = y - kMargin; r <= y + kMargin; ++r) {
-    if (r < 0 || r >= H) continue;
-    for (int32_t c = 0; c < chunks; ++c) decide[c] |= lastDeleted[r * chunks + c];
+    if (r >= 0 && r < H) words |= lastDeleted[r * chunks + c];
   }
-  uint64_t carryRight = 0;  // word 64c − 1 of the chunk before
-  for (int32_t c = 0; c < chunks; ++c) {
-    const uint64_t words = decide[c];
-    const uint64_t fromNext = c + 1 < chunks ? decide[c + 1] << 63 : 0;
-    decide[c] = words | (words << 1) | carryRight | (words >> 1) | fromNext;
-    carryRight = words >> 63;
-  }
+  return words;
+}
+
+// Chunk c of the words of row y to decide: a pixel decides differently than in the sweep before
+// only if a pixel within two rows and two columns of it went then (in its word or the next one on
+// either side); elsewhere it is kept again, as it was then.
+uint64_t WordsToDecide(const uint64_t* lastDeleted, int32_t chunks, int32_t y, int32_t H, int32_t c) {
+  const uint64_t words = DeletedNear(lastDeleted, chunks, y, H, c);
+  return words | (words << 1) | (words >> 1) | (DeletedNear(lastDeleted, chunks, y, H, c - 1) >> 63) |
+         (DeletedNear(lastDeleted, chunks, y, H, c + 1) << 63);
 }
 
 // One sweep: the set pixels of rows 2 .. H - 1 and columns 2 .. W - 3 that may go are decided on
@@ -45,10 +46,8 @@ void WordsToDecide(const uint64_t* lastDeleted, int32_t chunks, int32_t y, int32
 bool Sweep(const RidgePlane& frozen, const RidgePlane& next, const uint64_t* lastDeleted, uint64_t* deleted) {
   const int32_t chunks = ChunksOf(frozen.rowWords);
   std::memset(deleted, 0, static_cast<size_t>(frozen.height) * static_cast<size_t>(chunks) * sizeof(uint64_t));
-  uint64_t decide[kPlaneWordBits * 8];  // chunks of a 32767-pixel row: 512 words, 8 chunks
   uint64_t anyDeleted = 0;
   for (int32_t y = kMargin; y < frozen.height; ++y) {
-    WordsToDecide(lastDeleted, chunks, y, frozen.height, decide);
     const uint64_t* up2 = frozen.Row(y - 2);
     const uint64_t* up = frozen.Row(y - 1);
     const uint64_t* middle = frozen.Row(y);
@@ -56,7 +55,7 @@ bool Sweep(const RidgePlane& frozen, const RidgePlane& next, const uint64_t* las
     const uint64_t* down2 = frozen.Row(y + 2);
     uint64_t* out = next.Row(y);
     for (int32_t c = 0; c < chunks; ++c) {
-      for (uint64_t open = decide[c]; open != 0; open &= open - 1) {
+      for (uint64_t open = WordsToDecide(lastDeleted, chunks, y, frozen.height, c); open != 0; open &= open - 1) {
         const int32_t k = c * kPlaneWordBits + std::countr_zero(open);
         if (k >= frozen.rowWords) break;
         const uint64_t p = middle[k];
@@ -89,7 +88,8 @@ bool Sweep(const RidgePlane& frozen, const RidgePlane& next, const uint64_t* las
 }
 
 size_t DeletionMapWords(int32_t W, int32_t H) {
-  return static_cast<size_t>(H) * static_cast<size_t>(ChunksOf(MakeRidgePlane(nullptr, W, H).rowWords));
+  const int32_t rowWords = (W + kPlaneWordBits - 1) / kPlaneWordBits;
+  return static_cast<size_t>(H) * static_cast<size_t>(ChunksOf(rowWords));
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ bool BuildFromSortedPairs(Capture& capture) {
   if (highest - lowest >= kDistanceSpan) return false;
 
   uint16_t start[kDistanceSpan + 1];
-  std::memset(start, 0, sizeof(uint16_t) * static_cast<size_t>(highest - lowest + 2));
+  std::memset(start, 0, sizeof(start));
   for (int32_t k = 0; k < pairCount; ++k) ++start[pairs[k].distance - lowest + 1];
   for (int32_t d = 1; d <= highest - lowest; ++d) start[d] = static_cast<uint16_t>(start[d] + start[d - 1]);
   uint16_t pairNodes[kPairCapacity];  // first << 6 | second

@@ -56,10 +56,6 @@ RowSearch BeginRowSearch(CaptureIndex& index, const Capture& capture, const Tole
 // takes that row. True once every node has a row (later cells cannot change anything).
 bool OfferCell(RowSearch& search, const MinutiaNode& q, int16_t row);
 
-}  // namespace quorix
-
-namespace quorix {
-
 // IdentifyFind's matching on an indexed identification capture: the Template's checks with
 // ReadTemplate's codes, then the score the matching stage would give it, without loading it into
 // the builder (nothing is allocated, and the builder is not touched). A negative status or 0..100.

@@ -105,7 +105,7 @@ TEST(GaborBinarize, FastFilterEqualsThePlainForm) {
       set.orientationField[b] = static_cast<int32_t>(random() % 181) - 90;
       set.frequencyField[b] = b % 7 == 3 ? 500 : static_cast<int32_t>(random() % 343) - 1;
     }
-    if (n > 2) {  // a repeated pair comes from the cache, a repeated θ reuses its envelope
+    if (n > 2) {  // a repeated pair shares its kernel, a repeated θ its envelope
       set.orientationField[1] = set.orientationField[0];
       set.frequencyField[1] = set.frequencyField[0];
       set.orientationField[2] = set.orientationField[0];

@@ -81,6 +81,66 @@ TEST(FastGeometry, RelativeAngleEqualsTheArctangentForm) {
   }
 }
 
+// The row geometry of relation building, two-lane and scalar, against the plain forms: image-sized
+// captures, whole 32767 spans (the largest 32-bit products), long direction vectors, zero vectors.
+TEST(FastGeometry, RowGeometryEqualsThePlainForms) {
+  std::mt19937 random(23);
+  struct Range {
+    int32_t low;
+    int32_t high;
+    int32_t direction;
+  };
+  const Range ranges[] = {{0, 400, 25}, {0, 30, 2}, {-16383, 16384, 0}, {0, 32767, 0}, {-20000, -20000 + 32767, 0}};
+  for (const Range& range : ranges) {
+    for (int32_t trial = 0; trial < 60; ++trial) {
+      std::uniform_int_distribution<int32_t> position(range.low, range.high);
+      std::uniform_int_distribution<int32_t> count(1, 70);
+      const int32_t n = count(random);
+      std::vector<int32_t> x(n + 1), y(n + 1), ux(n + 1), uy(n + 1);
+      std::vector<Minutia> minutiae;
+      for (int32_t i = 0; i < n; ++i) {
+        x[i] = position(random);
+        y[i] = position(random);
+        // Direction points inside the span, or a few pixels away when a direction range is given.
+        const int32_t dirX = range.direction > 0 ? x[i] + static_cast<int32_t>(random() % (2 * range.direction + 1)) - range.direction
+                                                 : position(random);
+        const int32_t dirY = range.direction > 0 ? y[i] + static_cast<int32_t>(random() % (2 * range.direction + 1)) - range.direction
+                                                 : position(random);
+        ux[i] = dirX - x[i];
+        uy[i] = dirY - y[i];
+        minutiae.push_back(At(x[i], y[i], dirX, dirY));
+      }
+      if (range.direction > 0 && n > 2) minutiae[1] = minutiae[0];  // a twin and a zero target vector
+      for (int32_t i = 0; i < n; ++i) {
+        x[i] = minutiae[i].x;
+        y[i] = minutiae[i].y;
+        ux[i] = minutiae[i].dirX - x[i];
+        uy[i] = minutiae[i].dirY - y[i];
+      }
+      const NarrowPoints points{x.data(), y.data(), ux.data(), uy.data(), n};
+      std::vector<PairGeometry> lanes(n), scalar(n);
+      for (int32_t i = 0; i < n; ++i) {
+        NarrowRowGeometry(points, i, lanes.data());
+        NarrowRowGeometryScalar(points, i, scalar.data());
+        for (int32_t j = i + 1; j < n; ++j) {
+          const Minutia& p = minutiae[i];
+          const Minutia& q = minutiae[j];
+          const PairGeometry expected{NewtonDistance(p, q), AtanRelativeAngle(p, q), AtanRelativeAngle(q, p)};
+          for (const PairGeometry* got : {&lanes[j - i - 1], &scalar[j - i - 1]}) {
+            ASSERT_EQ(got->distance, expected.distance) << i << " " << j;
+            ASSERT_EQ(got->atFirst, expected.atFirst) << i << " " << j;
+            ASSERT_EQ(got->atSecond, expected.atSecond) << i << " " << j;
+          }
+          const PairGeometry single = NarrowPairGeometry(p, q);
+          ASSERT_EQ(single.distance, expected.distance);
+          ASSERT_EQ(single.atFirst, expected.atFirst);
+          ASSERT_EQ(single.atSecond, expected.atSecond);
+        }
+      }
+    }
+  }
+}
+
 // Distances entered for targets 0, 1, 2, ... in turn; the targets in the order a sort leaves them.
 std::vector<int32_t> SortedTargets(const std::vector<int16_t>& distances, bool fast) {
   std::vector<MinutiaNode> targets(distances.size());
