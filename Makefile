@@ -67,7 +67,7 @@ test-fuzz: fuzz-build
 # C++ engines on several threads (and the C functions on another) under ThreadSanitizer.
 test-tsan: deps $(TSAN)/CMakeCache.txt
 	cmake --build $(TSAN) -j $(JOBS) --target test_concurrency
-	QUORIX_DATA_STRIDE=2 $(TSAN)/tests/test_concurrency
+	QUORIX_DATA_STRIDE=2 ctest --test-dir $(TSAN) -R concurrency --output-on-failure
 
 test: test-release test-windows test-asan test-fuzz test-tsan
 

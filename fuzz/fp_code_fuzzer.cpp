@@ -2,7 +2,8 @@
 // bytes almost never pass the CRC, so each input is also tried with its kind and CRC made valid,
 // and once more with its count and length made to agree: then the records themselves (hostile
 // coordinates, any count) go through relation building and matching, must read back as written,
-// and must give the relations of the plain reference builder. Every buffer is exactly as long as the record claims, so any read beyond is caught.
+// and must give the relations of the plain reference builder. Every buffer is exactly as long as
+// the record claims, so any read beyond is caught.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -110,9 +111,8 @@ void TrySealed(std::vector<uint8_t>& code) {
 void TryAgreeing(const uint8_t* data, size_t size) {
   uint8_t header[fuzz::kHeaderSize] = {};
   std::memcpy(header, data, std::min<size_t>(size, sizeof header));
-  const int32_t available = size > size_t{fuzz::kHeaderSize}
-                                ? static_cast<int32_t>((size - fuzz::kHeaderSize) / fuzz::kFPCodeRecordSize)
-                                : 0;
+  const int32_t available =
+      size > size_t{fuzz::kHeaderSize} ? static_cast<int32_t>((size - fuzz::kHeaderSize) / fuzz::kFPCodeRecordSize) : 0;
   const int32_t agreed = std::min({int32_t{ReadU16(header + 7)}, available, kMaxAgreeingCount});
   std::vector<uint8_t> code(fuzz::kHeaderSize + size_t{fuzz::kFPCodeRecordSize} * agreed, 0);
   std::memcpy(code.data(), data, std::min(size, code.size()));

@@ -49,7 +49,8 @@ Image CentreCut(const Image& image, int32_t maxWidth, int32_t maxHeight) {
   Image cut{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      cut.pixels[static_cast<size_t>(y) * width + x] = image.pixels[static_cast<size_t>(top + y) * image.width + left + x];
+      cut.pixels[static_cast<size_t>(y) * width + x] =
+          image.pixels[static_cast<size_t>(top + y) * image.width + left + x];
     }
   }
   return cut;
@@ -61,7 +62,8 @@ Image Halved(const Image& image) {
   half.pixels.resize(static_cast<size_t>(half.width) * half.height);
   for (int32_t y = 0; y < half.height; ++y) {
     for (int32_t x = 0; x < half.width; ++x) {
-      half.pixels[static_cast<size_t>(y) * half.width + x] = image.pixels[static_cast<size_t>(2 * y) * image.width + 2 * x];
+      half.pixels[static_cast<size_t>(y) * half.width + x] =
+          image.pixels[static_cast<size_t>(2 * y) * image.width + 2 * x];
     }
   }
   return CentreCut(half, kMaxSide, kMaxSide);
@@ -91,8 +93,8 @@ size_t WriteFPCodes(const std::filesystem::path& folder) {
   }
   // The empty FP code, and one minutia at (100, 200) pointing at (110, 215).
   WriteSeed(folder, "fpcode_empty", {0xD8, 0x6E, 0xB5, 0x79, 0x01, 0x09, 0x00, 0x00, 0x00});
-  WriteSeed(folder, "fpcode_one", {0x25, 0x4B, 0xF8, 0xE9, 0x01, 0x11, 0x00, 0x01, 0x00, 0x64, 0x00, 0xC8, 0x00,
-                                   0x6E, 0x00, 0xD7, 0x00});
+  WriteSeed(folder, "fpcode_one",
+            {0x25, 0x4B, 0xF8, 0xE9, 0x01, 0x11, 0x00, 0x01, 0x00, 0x64, 0x00, 0xC8, 0x00, 0x6E, 0x00, 0xD7, 0x00});
   // Longer ones past the counts where relation building changes method (64, 257): minutiae on a
   // grid, where many distances tie, with direction points in every direction.
   for (const int count : {70, 260}) {
@@ -107,8 +109,10 @@ size_t WriteFPCodes(const std::filesystem::path& folder) {
       const int y = 30 + 12 * (i / 17);
       const int values[4] = {x, y, x + (i % 5) * 3 - 6, y + (i % 7) * 2 - 6};
       for (int v = 0; v < 4; ++v) {
-        bytes[static_cast<size_t>(kHeaderSize + kFPCodeRecordSize * i + 2 * v)] = static_cast<uint8_t>(values[v] & 0xFF);
-        bytes[static_cast<size_t>(kHeaderSize + kFPCodeRecordSize * i + 2 * v + 1)] = static_cast<uint8_t>(values[v] >> 8);
+        bytes[static_cast<size_t>(kHeaderSize + kFPCodeRecordSize * i + 2 * v)] =
+            static_cast<uint8_t>(values[v] & 0xFF);
+        bytes[static_cast<size_t>(kHeaderSize + kFPCodeRecordSize * i + 2 * v + 1)] =
+            static_cast<uint8_t>(values[v] >> 8);
       }
     }
     SealFPCode(bytes.data());

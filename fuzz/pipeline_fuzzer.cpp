@@ -24,8 +24,7 @@ constexpr size_t kFPCodeBufferSize = 65529;
 
 std::vector<uint8_t> fixedTemplate;
 
-std::vector<uint8_t> Shifted(const std::vector<uint8_t>& image, int32_t width, int32_t height, int32_t dx,
-                             int32_t dy) {
+std::vector<uint8_t> Shifted(const std::vector<uint8_t>& image, int32_t width, int32_t height, int32_t dx, int32_t dy) {
   std::vector<uint8_t> shifted(image.size());
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a stored Template: the two inspectors, IdentifyFind against a real print's
 // capture, and the matching stage it must agree with. Each input is tried as it is and with its
-// header and CRC made valid, so that decoding, loading and matching see hostile entries too. The record lives in a heap buffer of exactly 825
-// bytes, so any read beyond it is caught.
+// header and CRC made valid, so that decoding, loading and matching see hostile entries too. The
+// record lives in a heap buffer of exactly 825 bytes, so any read beyond it is caught.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

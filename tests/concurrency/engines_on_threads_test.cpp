@@ -128,9 +128,8 @@ TEST(Concurrency, EnginesOnSeveralThreadsGiveOneThreadsResults) {
   std::vector<JobResults> expected;
   FingerprintEngine alone;
   for (const Job& job : jobs) expected.push_back(RunOnEngine(alone, job));
-  const auto completed = std::count_if(expected.begin(), expected.end(), [](const JobResults& r) {
-    return !r.templ.empty();
-  });
+  const auto completed =
+      std::count_if(expected.begin(), expected.end(), [](const JobResults& r) { return !r.templ.empty(); });
   EXPECT_GT(completed, 0) << "some enrollments complete, so Templates and scores are compared";
 
   // Each engine thread takes every job, starting at a different one, so that different fingers and
@@ -156,11 +155,13 @@ TEST(Concurrency, EnginesOnSeveralThreadsGiveOneThreadsResults) {
   for (size_t j = 0; j < jobs.size(); ++j) {
     const Job& job = jobs[j];
     for (size_t t = 0; t < kEngineThreads; ++t) {
-      EXPECT_EQ(got[t][j], expected[j]) << "thread " << t << ": " << job.set << " " << job.finger << " mode " << job.mode;
+      EXPECT_EQ(got[t][j], expected[j]) << "thread " << t << ": " << job.set << " " << job.finger << " mode "
+                                        << job.mode;
     }
     JobResults withoutMinutiae = expected[j];
     withoutMinutiae.minutiae.clear();
-    EXPECT_EQ(fromCExports[j], withoutMinutiae) << "C functions: " << job.set << " " << job.finger << " mode " << job.mode;
+    EXPECT_EQ(fromCExports[j], withoutMinutiae)
+        << "C functions: " << job.set << " " << job.finger << " mode " << job.mode;
   }
 }
 

@@ -81,9 +81,9 @@ void ExpectDocumentedResults(Engine& engine, const std::vector<uint8_t>& image, 
 
 TEST(HostileInput, EveryImageExportRefusesSizesOutsideTheContract) {
   // Among them sizes whose low 16 bits look valid (65552 is 16 in 16 bits) or negative (98304).
-  const int32_t sizes[][2] = {{0, 10},       {10, 0},      {-1, 10},         {10, -5},    {32768, 10},
-                              {10, 32768},   {65552, 16},  {16, 65552},      {98304, 20}, {-65520, 16},
-                              {INT32_MAX, 1}, {1, INT32_MIN}, {INT32_MIN, INT32_MAX}};
+  const int32_t sizes[][2] = {
+      {0, 10},     {10, 0},     {-1, 10},     {10, -5},       {32768, 10},    {10, 32768},           {65552, 16},
+      {16, 65552}, {98304, 20}, {-65520, 16}, {INT32_MAX, 1}, {1, INT32_MIN}, {INT32_MIN, INT32_MAX}};
   const TemplateBytes templ = MakeSyntheticTemplate();
   const std::vector<uint8_t> emptyCode = {0xD8, 0x6E, 0xB5, 0x79, 0x01, 0x09, 0x00, 0x00, 0x00};
   for (const auto& size : sizes) {
@@ -123,9 +123,9 @@ TEST(HostileInput, ThinStripsAndPathologicalContents) {
     Contents contents;
   };
   const Case cases[] = {
-      {11, 400, Contents::Ridges}, {400, 11, Contents::Ridges}, {12, 400, Contents::Noise},
-      {400, 12, Contents::Noise},  {16, 400, Contents::Ridges}, {400, 17, Contents::Ridges},
-      {1, 1000, Contents::Noise},  {1000, 1, Contents::Noise},  {31, 2000, Contents::Ridges},
+      {11, 400, Contents::Ridges},        {400, 11, Contents::Ridges}, {12, 400, Contents::Noise},
+      {400, 12, Contents::Noise},         {16, 400, Contents::Ridges}, {400, 17, Contents::Ridges},
+      {1, 1000, Contents::Noise},         {1000, 1, Contents::Noise},  {31, 2000, Contents::Ridges},
       {128, 128, Contents::Checkerboard}, {300, 300, Contents::Noise},
   };
   for (int16_t mode : {2, 1, 3}) {
@@ -172,6 +172,33 @@ TEST(HostileInput, CallsOutOfTheirUsualOrder) {
   broken[8] = 11;
   EXPECT_EQ(Verify(engine, image.data(), width, height, broken.data()), StatusBadCount);
   EXPECT_EQ(IdentifyFind(engine, templ.data()), StatusNoMemory);
+}
+
+// An enrollment that never completes, its counter carried on past every wrap: the 16-bit capture
+// count is never wrapped. The capture that cannot be counted fails (answer 0, status -1, nothing
+// added), and a counter set back to 0 starts afresh. Under the sanitizers, whose resize always
+// moves the block, the capture arrays' growth by one makes this a minute's work: the plain build
+// only.
+TEST(HostileInput, AnEnrollmentOfMoreCapturesThanCanBeCounted) {
+  if (DataStride() > 1) GTEST_SKIP() << "left to the build without sanitizers";
+  ScopedEngine scoped;
+  Engine& engine = scoped.engine;
+  const std::vector<uint8_t> image = MakeImage(16, 16, Contents::Flat);
+  TemplateBytes out{};
+  int16_t counter = 0;
+  for (int32_t capture = 1; capture <= INT16_MAX; ++capture) {
+    ASSERT_EQ(CreateTemplate(engine, image.data(), 16, 16, out.data(), &counter), 0) << capture;
+  }
+  EXPECT_EQ(engine.captureCount, INT16_MAX);
+  EXPECT_EQ(counter, INT16_MAX);
+  EXPECT_EQ(CreateTemplate(engine, image.data(), 16, 16, out.data(), &counter), 0);
+  EXPECT_EQ(engine.status, StatusNoMemory);
+  EXPECT_EQ(engine.captureCount, INT16_MAX);
+  EXPECT_EQ(counter, INT16_MIN);
+  counter = 0;
+  EXPECT_EQ(CreateTemplate(engine, image.data(), 16, 16, out.data(), &counter), 0);
+  EXPECT_EQ(engine.status, StatusOk);
+  EXPECT_EQ(engine.captureCount, 1);
 }
 
 TEST(HostileInput, EveryExportTwiceInARowGivesTheSameResult) {

@@ -136,8 +136,7 @@ void Damaged(const Print& print, const std::vector<uint8_t>& templ) {
   code[code.size() - 1] ^= 1;
   Expect(VerifyFPCode(code.data(), print.width, print.height, templ.data()) == QUORIX_STATUS_BAD_CRC, "FP code CRC");
   code[4] = 7;
-  Expect(VerifyFPCode(code.data(), print.width, print.height, templ.data()) == QUORIX_STATUS_BAD_KIND,
-         "FP code kind");
+  Expect(VerifyFPCode(code.data(), print.width, print.height, templ.data()) == QUORIX_STATUS_BAD_KIND, "FP code kind");
 }
 
 }  // namespace
