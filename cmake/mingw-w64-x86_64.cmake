@@ -15,5 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The DLL and the programs stand alone: libstdc++, libgcc and winpthread are linked in, so they
 # import nothing but system DLLs.
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+# No build timestamp in the PE header, so the same sources give the same DLL bytes.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
