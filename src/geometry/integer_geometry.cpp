@@ -85,26 +85,35 @@ int32_t MinutiaDistance(const Minutia& p, const Minutia& q) {
   return NewtonDistance(p, q);
 }
 
-int32_t AtanRelativeAngle(const Minutia& p, const Minutia& q) {
+namespace {
+
+// Cross and dot products of p's direction with the vector from p to q, shared by both forms.
+struct Turn {
+  int64_t cross;
+  int64_t dot;
+};
+
+Turn TurnTowards(const Minutia& p, const Minutia& q) {
   const int64_t ux = int64_t{p.dirX} - p.x;
   const int64_t uy = int64_t{p.dirY} - p.y;
   const int64_t vx = int64_t{q.x} - p.x;
   const int64_t vy = int64_t{q.y} - p.y;
-  const int64_t cross = WrappingDifference(WrappingProduct(ux, vy), WrappingProduct(uy, vx));
-  const int64_t dot = WrappingSum(WrappingProduct(ux, vx), WrappingProduct(uy, vy));
-  const int32_t e = IntegerAtan2(cross, dot);
+  return Turn{WrappingDifference(WrappingProduct(ux, vy), WrappingProduct(uy, vx)),
+              WrappingSum(WrappingProduct(ux, vx), WrappingProduct(uy, vy))};
+}
+
+}  // namespace
+
+int32_t AtanRelativeAngle(const Minutia& p, const Minutia& q) {
+  const Turn turn = TurnTowards(p, q);
+  const int32_t e = IntegerAtan2(turn.cross, turn.dot);
   return e >= 0 ? 360 - e : -e;
 }
 
 // 1..360: grows as q turns from straight ahead towards p's left on screen; straight ahead is 360.
 int32_t RelativeAngle(const Minutia& p, const Minutia& q) {
-  const int64_t ux = int64_t{p.dirX} - p.x;
-  const int64_t uy = int64_t{p.dirY} - p.y;
-  const int64_t vx = int64_t{q.x} - p.x;
-  const int64_t vy = int64_t{q.y} - p.y;
-  const int64_t cross = WrappingDifference(WrappingProduct(ux, vy), WrappingProduct(uy, vx));
-  const int64_t dot = WrappingSum(WrappingProduct(ux, vx), WrappingProduct(uy, vy));
-  return TurnAngle(cross > 0, dot < 0, Magnitude(cross), Magnitude(dot));
+  const Turn turn = TurnTowards(p, q);
+  return TurnAngle(turn.cross > 0, turn.dot < 0, Magnitude(turn.cross), Magnitude(turn.dot));
 }
 
 }  // namespace quorix
