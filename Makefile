@@ -81,8 +81,8 @@ fuzz: fuzz-build
 # Every allocation of every export sequence made to fail in turn, on prints of both sets in three
 # modes, under the sanitizers (the suite sweeps one print, every seventh allocation there).
 oom: deps $(ASAN)/CMakeCache.txt
-	cmake --build $(ASAN) -j $(JOBS) --target test_interface
-	QUORIX_OOM_SWEEP=full $(ASAN)/tests/test_interface --gtest_filter='Sequences/AllocationSweep.*:AllocationSweepDense.*'
+	cmake --build $(ASAN) -j $(JOBS) --target test_engine
+	QUORIX_OOM_SWEEP=full $(ASAN)/tests/test_engine --gtest_filter='Sequences/AllocationSweep.*:AllocationSweepDense.*'
 
 # Each shared set through every export of the shared library under valgrind: no invalid access, no
 # leak. Valgrind is installed for this target only.

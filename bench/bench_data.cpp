@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "enhance/enhance.h"
-#include "interface/export_sequences.h"
+#include "engine/export_sequences.h"
 #include "quorixc.h"
 
 namespace quorix::bench {
@@ -92,7 +92,8 @@ PrintRecords DerivePrintRecords() {
     const int16_t length = CreateFPCode(engine, print.pixels.data(), print.width, print.height, code.data());
     const int32_t size = length > 0 ? static_cast<uint16_t>(length) : 0;
     records.fpCodes.emplace_back(code.begin(), code.begin() + size);
-    records.minutiae.emplace_back(engine.currentMinutiae, engine.currentMinutiae + (size > 0 ? engine.currentMinutiaCount : 0));
+    records.minutiae.emplace_back(engine.currentMinutiae,
+                                  engine.currentMinutiae + (size > 0 ? engine.currentMinutiaCount : 0));
   }
   return records;
 }

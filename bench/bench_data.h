@@ -18,7 +18,7 @@ constexpr int16_t kBenchMode = 2;  // the load mode: every derived record is mad
 
 struct Print {
   std::string set;
-  std::string name;  // e.g. "101_3.pgm"
+  std::string name;    // e.g. "101_3.pgm"
   std::string finger;  // set and finger, e.g. "fvc2002_db1_b 101"
   int32_t width = 0;
   int32_t height = 0;

@@ -19,10 +19,8 @@ struct Yardstick {
 };
 
 constexpr Yardstick kYardsticks[] = {
-    {"BM_YardstickCopyImage", "copy of a 400x400 image", 1.5},
-    {"BM_YardstickExp", "libm exp, per call", 0.0036},
-    {"BM_YardstickCos", "libm cos, per call", 0.020},
-    {"BM_YardstickAtan2", "libm atan2, per call", 0.017},
+    {"BM_YardstickCopyImage", "copy of a 400x400 image", 1.5},  {"BM_YardstickExp", "libm exp, per call", 0.0036},
+    {"BM_YardstickCos", "libm cos, per call", 0.020},           {"BM_YardstickAtan2", "libm atan2, per call", 0.017},
     {"BM_YardstickCrc32", "byte-table CRC-32, 816 bytes", 1.9},
 };
 
@@ -53,14 +51,10 @@ constexpr Figure kFigures[] = {
 
 double ToMicroseconds(double value, benchmark::TimeUnit unit) {
   switch (unit) {
-    case benchmark::kNanosecond:
-      return value / 1e3;
-    case benchmark::kMicrosecond:
-      return value;
-    case benchmark::kMillisecond:
-      return value * 1e3;
-    case benchmark::kSecond:
-      return value * 1e6;
+    case benchmark::kNanosecond: return value / 1e3;
+    case benchmark::kMicrosecond: return value;
+    case benchmark::kMillisecond: return value * 1e3;
+    case benchmark::kSecond: return value * 1e6;
   }
   return value;
 }
@@ -161,12 +155,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
           std::snprintf(text, sizeof(text), "NOT met (%.2fx target)", us / target);
         }
         verdict = text;
-        if (figure.kind == TargetKind::TimesFigure) verdict += std::string(" [<= ") + Ratio(figure.value) + " x " +
-                                                               figure.relative + "]";
+        if (figure.kind == TargetKind::TimesFigure)
+          verdict += std::string(" [<= ") + Ratio(figure.value) + " x " + figure.relative + "]";
       }
       std::printf("%-30s %12s %10.0f %13s %10s %10s  %s\n", figure.title, Duration(us).c_str(), 1e6 / us, targetText,
-                  crc != nullptr ? Ratio(us / crc->us).c_str() : "-", copy != nullptr ? Ratio(us / copy->us).c_str() : "-",
-                  verdict.c_str());
+                  crc != nullptr ? Ratio(us / crc->us).c_str() : "-",
+                  copy != nullptr ? Ratio(us / copy->us).c_str() : "-", verdict.c_str());
     }
     std::printf("\n");
   }

@@ -10,7 +10,7 @@
 #include "bench_data.h"
 #include "enhance/enhance.h"
 #include "enhance/stages.h"
-#include "interface/engine.h"
+#include "engine/engine.h"
 #include "minutiae/extraction.h"
 
 namespace quorix::bench {
@@ -28,7 +28,8 @@ void BM_EnhanceImage(benchmark::State& state) {
       working.resize(print.pixels.size());
       timer.Time(p, [&] {
         WorkingSet set{};
-        if (AllocWorkingSet(set, mode, print.width, print.height, kBlockSize, SegmentationThresholdForMode(mode)) == 0) {
+        if (AllocWorkingSet(set, mode, print.width, print.height, kBlockSize, SegmentationThresholdForMode(mode)) ==
+            0) {
           EnhanceImage(set, print.pixels.data(), working.data());
         }
         FreeWorkingSet(set);
@@ -98,19 +99,17 @@ void BM_EnhanceStages(benchmark::State& state) {
       working = print.pixels;
       times.Time("stretch", p, [&] { StretchContrast(print.pixels.data(), working.data(), W * H, 255, 0); });
       times.Time("orientation", p, [&] {
-        ComputeOrientationField(working.data(), W, H, B, set.orientationField, set.blockMask, s.blockCos2,
-                                s.blockSin2);
+        ComputeOrientationField(working.data(), W, H, B, set.orientationField, set.blockMask, s.blockCos2, s.blockSin2);
       });
       times.Time("frequency", p, [&] {
         ComputeFrequencyField(working.data(), W, H, B, set.orientationField, set.frequencyField, set.blockMask,
                               s.frequencyCopy, s.blockOrder);
       });
-      times.Time("segmentation", p, [&] {
-        SegmentForeground(working.data(), W, H, B, set.blockMask, set.segmentationThreshold);
-      });
+      times.Time("segmentation", p,
+                 [&] { SegmentForeground(working.data(), W, H, B, set.blockMask, set.segmentationThreshold); });
       times.Time("gabor", p, [&] {
-        GaborBinarize(working.data(), set.filteredImage, set.orientationField, set.frequencyField, set.blockMask, B,
-                      W, H, GaborScratch{s.gaborResponses, s.blockOrder});
+        GaborBinarize(working.data(), set.filteredImage, set.orientationField, set.frequencyField, set.blockMask, B, W,
+                      H, GaborScratch{s.gaborResponses, s.blockOrder});
       });
       times.Time("thinning", p, [&] { ThinRidges(set.filteredImage, W, H, working.data(), s.peelPlanes); });
       FreeWorkingSet(set);

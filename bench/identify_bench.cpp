@@ -31,8 +31,8 @@ void BM_IdentifyFind(benchmark::State& state) {
       }
       const auto stop = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(best);
-      timer.Record(p, std::chrono::duration<double, std::micro>(stop - start).count() /
-                          static_cast<double>(gallery.size()));
+      timer.Record(
+          p, std::chrono::duration<double, std::micro>(stop - start).count() / static_cast<double>(gallery.size()));
       finds += static_cast<int64_t>(gallery.size());
     }
   }

@@ -3,7 +3,7 @@
 // and the relations released outside the timed call.
 #include "bench_data.h"
 #include "geometry/relations.h"
-#include "interface/allocation.h"
+#include "base/allocation.h"
 
 namespace quorix::bench {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "bench_data.h"
 #include "enhance/enhance.h"
-#include "interface/allocation.h"
-#include "interface/export_sequences.h"
+#include "base/allocation.h"
+#include "engine/export_sequences.h"
 #include "quorixc.h"
 
 namespace quorix::bench {

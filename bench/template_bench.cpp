@@ -12,7 +12,7 @@ void BM_Crc32TemplateBody(benchmark::State& state) {
   const std::vector<uint8_t>& templ = EnrolledTemplates().front();
   for (auto _ : state) {
     benchmark::DoNotOptimize(templ.data());
-    benchmark::DoNotOptimize(Crc32(templ.data() + kTemplateHeaderSize, kTemplateBodySize, 0xFFFFFFFFu));
+    benchmark::DoNotOptimize(Crc32(templ.data() + kRecordHeaderSize, kTemplateBodySize, 0xFFFFFFFFu));
   }
   state.counters["calls"] = 1;
 }

@@ -16,9 +16,7 @@ constexpr size_t kImageSide = 400;
 constexpr size_t kCalls = 1024;  // libm calls per iteration, over varied arguments
 constexpr size_t kCrcBytes = 816;
 
-void ReportPerCall(benchmark::State& state, size_t calls) {
-  state.counters["calls"] = static_cast<double>(calls);
-}
+void ReportPerCall(benchmark::State& state, size_t calls) { state.counters["calls"] = static_cast<double>(calls); }
 
 std::vector<double> Arguments(double low, double high, uint32_t seed) {
   std::mt19937 random(seed);

@@ -13,7 +13,7 @@
 #include "enhance/stages.h"
 #include "enhance/working_set.h"
 #include "fuzz_support.h"
-#include "interface/engine.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -11,11 +11,12 @@
 
 #include "fuzz_support.h"
 #include "geometry/relations_internal.h"
-#include "interface/allocation.h"
-#include "interface/export_sequences.h"
-#include "interface/fp_code.h"
-#include "interface/status.h"
-#include "interface/truncation.h"
+#include "base/allocation.h"
+#include "engine/export_sequences.h"
+#include "engine/fp_code.h"
+#include "base/status.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "interface/truncation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 #include "template/template_format.h"
 
 namespace quorix::fuzz {

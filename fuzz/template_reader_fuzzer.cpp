@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "interface/export_sequences.h"
-#include "interface/status.h"
-#include "interface/truncation.h"
+#include "engine/export_sequences.h"
+#include "base/status.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 #include "template/template_format.h"
 
 namespace {

@@ -12,6 +12,9 @@ have_glob() { compgen -G "$1" >/dev/null; }
 have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
+# The layer and format checks of `make test`.
+have_cmd python3 || need+=(python3)
+have_cmd clang-format || need+=(clang-format)
 have_file /usr/include/gtest/gtest.h || need+=(libgtest-dev)
 have_file /usr/include/gmock/gmock.h || need+=(libgmock-dev)
 have_file /usr/include/benchmark/benchmark.h || need+=(libbenchmark-dev)

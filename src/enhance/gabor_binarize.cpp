@@ -57,7 +57,7 @@ void InteriorResponses(const uint8_t* image, int32_t W, int32_t x0, int32_t y0, 
 
 #if defined(__SSE2__)
 constexpr int32_t kVectorBlock = 16;
-constexpr int32_t kReach = kVectorBlock + kGaborTaps - 1;  // 25 rows and columns of pixels feed a block
+constexpr int32_t kReach = kVectorBlock + kGaborTaps - 1;        // 25 rows and columns of pixels feed a block
 constexpr int32_t kPairColumns = kVectorBlock + kGaborTaps - 2;  // 24 pixel pairs per row are used
 constexpr int32_t kTileStride = 32;
 
@@ -136,8 +136,8 @@ void BinarizeBlock16(const int32_t* responses, uint8_t* filtered, int32_t W, int
   const auto mean = static_cast<int32_t>(sum / (kVectorBlock * kVectorBlock));  // truncates toward zero
   const __m128i means = _mm_set1_epi32(mean);
   for (int32_t y = 0; y < kVectorBlock; ++y, in += 4) {
-    const __m128i low = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_loadu_si128(in), means),
-                                        _mm_cmpgt_epi32(_mm_loadu_si128(in + 1), means));
+    const __m128i low =
+        _mm_packs_epi32(_mm_cmpgt_epi32(_mm_loadu_si128(in), means), _mm_cmpgt_epi32(_mm_loadu_si128(in + 1), means));
     const __m128i high = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_loadu_si128(in + 2), means),
                                          _mm_cmpgt_epi32(_mm_loadu_si128(in + 3), means));
     // Each comparison is 0 or −1, kept by the saturating packs: bytes 0 or 255.
@@ -147,8 +147,8 @@ void BinarizeBlock16(const int32_t* responses, uint8_t* filtered, int32_t W, int
 
 // A block near the image edge: its feeding pixels copied into a tile with 0 where they fall
 // outside the image, which adds exactly what a missing tap adds.
-void EdgeVectorResponses(const uint8_t* image, int32_t W, int32_t H, int32_t x0, int32_t y0,
-                         const PairedKernel& kernel, int32_t* responses) {
+void EdgeVectorResponses(const uint8_t* image, int32_t W, int32_t H, int32_t x0, int32_t y0, const PairedKernel& kernel,
+                         int32_t* responses) {
   alignas(16) uint8_t tile[kReach][kTileStride] = {};
   for (int32_t r = 0; r < kReach; ++r) {
     const int32_t y = y0 + kGaborLow + r;
@@ -171,10 +171,10 @@ struct Kernel {
 };
 
 // The responses of one block into `responses` (B × B), by the fastest form that applies.
-void BlockResponses(const uint8_t* image, int32_t W, int32_t H, int32_t B, int32_t x0, int32_t y0,
-                    const Kernel& kernel, int32_t* responses) {
-  const bool inside = y0 + kGaborLow >= 0 && y0 + B - 1 + kGaborHigh < H && x0 + kGaborLow >= 0 &&
-                      x0 + B - 1 + kGaborHigh < W;
+void BlockResponses(const uint8_t* image, int32_t W, int32_t H, int32_t B, int32_t x0, int32_t y0, const Kernel& kernel,
+                    int32_t* responses) {
+  const bool inside =
+      y0 + kGaborLow >= 0 && y0 + B - 1 + kGaborHigh < H && x0 + kGaborLow >= 0 && x0 + B - 1 + kGaborHigh < W;
 #if defined(__SSE2__)
   if (B == kVectorBlock) {
     if (inside) {
@@ -235,8 +235,8 @@ void GaborBinarize(const uint8_t* image, uint8_t* filtered, const int32_t* orien
     const int32_t theta = orientationField[b];
     const int32_t frequency = frequencyField[b];
     const bool sameEnvelope = i > 0 && Magnitude(orientationField[order[i - 1]]) == Magnitude(theta);
-    const bool sameKernel = sameEnvelope && orientationField[order[i - 1]] == theta &&
-                            frequencyField[order[i - 1]] == frequency;
+    const bool sameKernel =
+        sameEnvelope && orientationField[order[i - 1]] == theta && frequencyField[order[i - 1]] == frequency;
     if (!sameEnvelope) BuildGaborEnvelope(theta, envelope);
     if (!sameKernel) {
       BuildGaborKernel(theta, frequency, envelope, kernel.taps);

@@ -68,13 +68,13 @@ bool Sweep(const RidgePlane& frozen, const RidgePlane& next, const uint64_t* las
         const uint64_t d = down[k], dl = West1(down + k), dr = East1(down + k);
         // Deleting a pixel whose diagonal neighbour touches it only diagonally would cut the ridge.
         const uint64_t keep = (dl & ~l & ~d) | (ul & ~l & ~u) | (dr & ~d & ~r) | (ur & ~r & ~u);
-        const uint64_t edges = (West2(middle + k) & ul & l & dl & ~r)   // right edge of a thick ridge
+        const uint64_t edges = (West2(middle + k) & ul & l & dl & ~r)    // right edge of a thick ridge
                                | (East2(middle + k) & ur & r & dr & ~l)  // left edge
                                | (down2[k] & dl & d & dr & ~u)           // top edge
                                | (up2[k] & ul & u & ur & ~d);            // bottom edge
         const uint64_t corners =
-            (l & dl & d & West2(down + k) & West1(down2 + k) & ~r & ~ur & ~u)   // upper right corner
-            | (l & ul & u & West2(up + k) & West1(up2 + k) & ~d & ~dr & ~r)     // lower right corner
+            (l & dl & d & West2(down + k) & West1(down2 + k) & ~r & ~ur & ~u)    // upper right corner
+            | (l & ul & u & West2(up + k) & West1(up2 + k) & ~d & ~dr & ~r)      // lower right corner
             | (r & dr & d & East2(down + k) & East1(down2 + k) & ~ul & ~l & ~u)  // upper left corner
             | (r & ur & u & East2(up + k) & East1(up2 + k) & ~l & ~dl & ~d);     // lower left corner
         const uint64_t gone = p & ~keep & (edges | corners) & ColumnMask(k, kMargin, frozen.width - 1 - kMargin);

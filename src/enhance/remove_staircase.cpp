@@ -25,11 +25,11 @@ void RemoveStaircase(const uint8_t* source, int32_t W, int32_t H, uint8_t* desti
 }
 
 void RemoveStaircasePlane(const RidgePlane& plane) {
-  SequentialPlanePass(plane, [](uint64_t u, uint64_t ur, uint64_t r, uint64_t dr, uint64_t d, uint64_t dl,
-                                uint64_t ul) {
-    // With L clear the set pair is R and D or R and U; with L set, L and U or L and D.
-    return LeftChoice{(r & d & ~u & ~ul) | (r & u & ~d & ~dl), (u & ~r & ~d & ~dr) | (d & ~r & ~u & ~ur)};
-  });
+  SequentialPlanePass(
+      plane, [](uint64_t u, uint64_t ur, uint64_t r, uint64_t dr, uint64_t d, uint64_t dl, uint64_t ul) {
+        // With L clear the set pair is R and D or R and U; with L set, L and U or L and D.
+        return LeftChoice{(r & d & ~u & ~ul) | (r & u & ~d & ~dl), (u & ~r & ~d & ~dr) | (d & ~r & ~u & ~ur)};
+      });
 }
 
 }  // namespace quorix::enhance

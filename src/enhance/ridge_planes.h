@@ -83,8 +83,8 @@ void SequentialPlanePass(const RidgePlane& plane, Rule rule) {
       const uint64_t original = row[k];
       const uint64_t candidates = original & ColumnMask(k, 1, plane.width - 2);
       if (candidates == 0) continue;
-      const LeftChoice choice = rule(up[k], East1(up + k), East1(row + k), East1(down + k), down[k], West1(down + k),
-                                     West1(up + k));
+      const LeftChoice choice =
+          rule(up[k], East1(up + k), East1(row + k), East1(down + k), down[k], West1(down + k), West1(up + k));
       // The left neighbour as it stood: exact for bit 0 (word k - 1 is final) and wherever the
       // pixel on the left is not deleted in this word.
       const uint64_t left = (original << 1) | (row[k - 1] >> 63);

@@ -5,7 +5,8 @@
 #endif
 
 #include "enhance/stages.h"
-#include "interface/truncation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 
 namespace quorix::enhance {
 

@@ -56,10 +56,11 @@ void ThinningPass(const uint8_t* source, int32_t W, int32_t H, uint8_t* destinat
 }
 
 void ThinningPassPlane(const RidgePlane& plane) {
-  SequentialPlanePass(plane, [](uint64_t u, uint64_t ur, uint64_t r, uint64_t dr, uint64_t d, uint64_t dl,
-                                uint64_t ul) {
-    return LeftChoice{SimpleBoundary(u, ur, r, dr, d, dl, 0, ul), SimpleBoundary(u, ur, r, dr, d, dl, ~uint64_t{0}, ul)};
-  });
+  SequentialPlanePass(plane,
+                      [](uint64_t u, uint64_t ur, uint64_t r, uint64_t dr, uint64_t d, uint64_t dl, uint64_t ul) {
+                        return LeftChoice{SimpleBoundary(u, ur, r, dr, d, dl, 0, ul),
+                                          SimpleBoundary(u, ur, r, dr, d, dl, ~uint64_t{0}, ul)};
+                      });
 }
 
 }  // namespace quorix::enhance

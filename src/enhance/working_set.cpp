@@ -3,7 +3,7 @@
 #include "enhance/working_set.h"
 
 #include "enhance/stages.h"
-#include "interface/allocation.h"
+#include "base/allocation.h"
 
 namespace quorix {
 

@@ -68,7 +68,8 @@ int32_t NewtonDistance(const Minutia& p, const Minutia& q) {
   const uint64_t dx = Magnitude(int64_t{p.x} - q.x);
   const uint64_t dy = Magnitude(int64_t{p.y} - q.y);
   if (dx <= kSquaresLimit && dy <= kSquaresLimit) {
-    return static_cast<int32_t>(NewtonSquareRoot<uint32_t>(static_cast<uint32_t>(kSquaresTable[dx] + kSquaresTable[dy])));
+    return static_cast<int32_t>(
+        NewtonSquareRoot<uint32_t>(static_cast<uint32_t>(kSquaresTable[dx] + kSquaresTable[dy])));
   }
   // Beyond the table (FP codes may hold any 16-bit coordinates): the exact square, same iteration.
   return static_cast<int32_t>(NewtonSquareRoot<uint64_t>(dx * dx + dy * dy));

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "minutiae/minutia_table.h"
+#include "base/minutia.h"
 
 namespace quorix {
 

@@ -38,7 +38,7 @@ inline int32_t DistanceOf(int32_t vx, int32_t vy, uint32_t guess) {
 // The relative angle from the cross and dot products and the quotient index k = 1000 x smaller /
 // larger magnitude (0 when both are 0).
 inline int32_t AngleOf(int32_t cross, int32_t dot, int32_t k) {
-  return TurnFromOctant(cross > 0, dot < 0, NarrowMagnitude(cross) > NarrowMagnitude(dot), kArctangentTable[k]);
+  return TurnFromOctant(cross > 0, dot<0, NarrowMagnitude(cross)> NarrowMagnitude(dot), kArctangentTable[k]);
 }
 
 // k for the products, exactly: 1000 x smaller / larger in integers.
@@ -127,7 +127,8 @@ void SweepScalar(const NarrowPoints& points, int32_t first, int32_t second, int3
     sweep.dotSecond[p] = -(points.ux[j] * vx + points.uy[j] * vy);
     const uint32_t dx = NarrowMagnitude(vx);
     const uint32_t dy = NarrowMagnitude(vy);
-    sweep.rootGuess[p] = dx <= kSquaresLimit && dy <= kSquaresLimit ? static_cast<int32_t>(TruncatedSquareRoot(dx * dx + dy * dy)) : 0;
+    sweep.rootGuess[p] =
+        dx <= kSquaresLimit && dy <= kSquaresLimit ? static_cast<int32_t>(TruncatedSquareRoot(dx * dx + dy * dy)) : 0;
     sweep.kFirst[p] = QuotientIndex(sweep.crossFirst[p], sweep.dotFirst[p]);
     sweep.kSecond[p] = QuotientIndex(sweep.crossSecond[p], sweep.dotSecond[p]);
   }

@@ -8,8 +8,9 @@
 #include "geometry/integer_geometry.h"
 #include "geometry/integer_geometry_internal.h"
 #include "geometry/relations_internal.h"
-#include "interface/allocation.h"
-#include "interface/truncation.h"
+#include "base/allocation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 
 namespace quorix {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "minutiae/minutia_table.h"
+#include "base/minutia.h"
 
 namespace quorix {
 
@@ -19,7 +19,7 @@ struct Relation {
 };
 
 struct MinutiaNode {
-  Minutia* minutia;  // not owned: a record of the capture's MinutiaTable, which never moves
+  Minutia* minutia;     // not owned: a record of the capture's MinutiaTable, which never moves
   Relation* relations;  // owned
   int16_t relationCount;
 };

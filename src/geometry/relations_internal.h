@@ -23,8 +23,7 @@ int16_t BuildRelationsPlain(Capture& capture);
 int16_t ReserveRelations(MinutiaNode& node, int16_t count);
 
 // Appends one relation into the room that ReserveRelations made.
-void AddRelation(MinutiaNode& node, int16_t distance, int16_t angleAtOwner, int16_t angleAtTarget,
-                 MinutiaNode* target);
+void AddRelation(MinutiaNode& node, int16_t distance, int16_t angleAtOwner, int16_t angleAtTarget, MinutiaNode* target);
 
 // Orders the node's relations by distance (signed 16-bit, ascending) with the exchange sort whose
 // treatment of equal distances every stored relation order depends on.

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "geometry/integer_geometry.h"
-#include "interface/truncation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 #include "minutiae/extraction.h"
 
 namespace quorix {

@@ -72,7 +72,9 @@ inline __m128i NeighbourCounts(const uint8_t* p, int64_t width) {
   return _mm_add_epi8(_mm_set1_epi8(8), clear);
 }
 
-inline __m128i CountIs(__m128i counts, int32_t n) { return _mm_cmpeq_epi8(counts, _mm_set1_epi8(static_cast<char>(n))); }
+inline __m128i CountIs(__m128i counts, int32_t n) {
+  return _mm_cmpeq_epi8(counts, _mm_set1_epi8(static_cast<char>(n)));
+}
 
 }  // namespace group16
 #endif

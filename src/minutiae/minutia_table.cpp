@@ -1,7 +1,7 @@
 // The MinutiaTable's lifecycle and its append rule.
 #include "minutiae/minutia_table.h"
 
-#include "interface/allocation.h"
+#include "base/allocation.h"
 #include "minutiae/extraction.h"
 
 namespace quorix {

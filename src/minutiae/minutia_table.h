@@ -1,23 +1,12 @@
-// The Minutia record and the MinutiaTable, a capture's extractor and the owner of its Minutia
-// array. What other subsystems may call: initialise a table over a skeleton, run the extraction,
-// append, release.
+// The MinutiaTable, a capture's extractor and the owner of its Minutia array. What other subsystems may call:
+// initialise a table over a skeleton, run the extraction, append, release.
 #pragma once
 
 #include <cstdint>
 
+#include "base/minutia.h"
+
 namespace quorix {
-
-constexpr uint8_t MinutiaUnknown = 0;  // read back from an FP code, which stores no type
-constexpr uint8_t MinutiaEnding = 1;
-constexpr uint8_t MinutiaBifurcation = 3;
-
-struct Minutia {
-  int32_t x;
-  int32_t y;
-  uint8_t type;
-  int32_t dirX;  // the direction point: the minutia points from (x, y) towards (dirX, dirY)
-  int32_t dirY;
-};
 
 constexpr int32_t kMinutiaInitialCapacity = 400;
 constexpr int32_t kMinutiaGrowth = 100;

@@ -11,16 +11,16 @@ namespace {
 
 // Which edge-neighbour patterns (bit 0 north, 1 east, 2 south, 3 west) make a pixel without set
 // diagonal neighbours removable: three edge neighbours, or two that are not opposite.
-constexpr bool kRemovableEdgePattern[16] = {false, false, false, true,  false, false, true,  true,
-                                            false, true,  false, true,  true,  true,  true,  false};
+constexpr bool kRemovableEdgePattern[16] = {false, false, false, true, false, false, true, true,
+                                            false, true,  false, true, true,  true,  true, false};
 
 // The rule for the set pixel at `pixel`; whether it was removed.
 bool RemoveCorner(uint8_t* pixel, int64_t w) {
   const uint8_t* above = pixel - w;
   const uint8_t* below = pixel + w;
   if (*pixel == LabelBackground || above[-1] != 0 || above[1] != 0 || below[-1] != 0 || below[1] != 0) return false;
-  const uint32_t edges = (above[0] != 0 ? 1u : 0u) | (pixel[1] != 0 ? 2u : 0u) | (below[0] != 0 ? 4u : 0u) |
-                         (pixel[-1] != 0 ? 8u : 0u);
+  const uint32_t edges =
+      (above[0] != 0 ? 1u : 0u) | (pixel[1] != 0 ? 2u : 0u) | (below[0] != 0 ? 4u : 0u) | (pixel[-1] != 0 ? 8u : 0u);
   if (!kRemovableEdgePattern[edges]) return false;
   *pixel = LabelBackground;
   return true;

@@ -41,9 +41,7 @@ void ClearLines(uint8_t* image, const Side& side, int32_t lineCount) {
   }
 }
 
-void TrimSide(uint8_t* image, const Side& side) {
-  ClearLines(image, side, DensestLine(image, side) + kExtraLines + 1);
-}
+void TrimSide(uint8_t* image, const Side& side) { ClearLines(image, side, DensestLine(image, side) + kExtraLines + 1); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Growth of the correspondence table and of the two work arrays. Every count is 16-bit: growth
 // that would pass 32767 fails like a refused allocation instead of wrapping.
-#include "interface/allocation.h"
+#include "base/allocation.h"
 #include "template/builder_internal.h"
 
 namespace quorix {

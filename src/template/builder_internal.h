@@ -5,24 +5,18 @@
 
 #include <cstdint>
 
-#include "interface/truncation.h"
+#include "base/record_layout.h"
+#include "base/status.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 #include "template/template_builder.h"
 #include "template/template_format.h"
 
 namespace quorix {
 
-constexpr int32_t kMaxTableCount = 32767;  // rows, columns and work entries are 16-bit counts
+constexpr int32_t kMaxTableCount = 32767;                  // rows, columns and work entries are 16-bit counts
 constexpr int32_t kTripleCount = kTemplateEntryCount - 1;  // each entry relates to the other eleven
 constexpr int32_t kPercent = 100;
-
-// Header fields of the Template record.
-constexpr int32_t kCrcOffset = 0;
-constexpr int32_t kKindOffset = 4;
-constexpr int32_t kBodyLengthOffset = 5;
-constexpr int32_t kReservedOffset = 7;
-constexpr int32_t kEntryCountOffset = 8;
-constexpr uint8_t kTemplateKind = 1;
-constexpr uint32_t kCrcStart = 0xFFFFFFFFu;  // every checksum of the library starts here
 
 // A Template's values as the reader decodes them, in Template order.
 struct TemplateTriple {

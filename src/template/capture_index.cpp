@@ -12,21 +12,19 @@
 #include <emmintrin.h>
 #endif
 
-#include "interface/allocation.h"
+#include "base/allocation.h"
 #include "template/builder_internal.h"
 
 namespace quorix {
 namespace {
 
-constexpr int32_t kBlock = 8;         // relations compared per step
-constexpr int32_t kBuckets = 256;     // of four distances each, with one bucket below 0 and one above
+constexpr int32_t kBlock = 8;      // relations compared per step
+constexpr int32_t kBuckets = 256;  // of four distances each, with one bucket below 0 and one above
 constexpr int32_t kBucketShift = 2;
 
 // Negative distances share bucket 0 and those from 1016 on the last one. Monotonic in the distance,
 // so the entries within any distance range lie in a run of buckets.
-inline int32_t BucketOf(int32_t distance) {
-  return std::clamp((distance >> kBucketShift) + 1, 0, kBuckets - 1);
-}
+inline int32_t BucketOf(int32_t distance) { return std::clamp((distance >> kBucketShift) + 1, 0, kBuckets - 1); }
 
 // Bytes for `count` elements of T, rounded to a whole block so every array starts aligned.
 template <class T>
@@ -134,8 +132,8 @@ int16_t BuildCaptureIndex(CaptureIndex& index, const Capture& capture) {
   int64_t entries = 0;
   for (int32_t s = 0; s < n; ++s) entries += capture.nodes[s].relationCount;
   const int64_t padded = entries + kBlock;
-  const size_t bytes = ArrayBytes<int32_t>(kBuckets + 1) + 4 * ArrayBytes<int16_t>(padded) +
-                       ArrayBytes<uint16_t>(n) + 2 * ArrayBytes<int16_t>(n) + ArrayBytes<uint32_t>(n);
+  const size_t bytes = ArrayBytes<int32_t>(kBuckets + 1) + 4 * ArrayBytes<int16_t>(padded) + ArrayBytes<uint16_t>(n) +
+                       2 * ArrayBytes<int16_t>(n) + ArrayBytes<uint32_t>(n);
   index.block = static_cast<uint8_t*>(AllocateBytes(bytes));
   if (index.block == nullptr) return -1;
   uint8_t* cursor = index.block;
@@ -188,8 +186,7 @@ void ReleaseCaptureIndex(CaptureIndex& index) {
   index = CaptureIndex{};
 }
 
-RowSearch BeginRowSearch(CaptureIndex& index, const Capture& capture, const Tolerances& tolerances,
-                         int16_t* nodeRow) {
+RowSearch BeginRowSearch(CaptureIndex& index, const Capture& capture, const Tolerances& tolerances, int16_t* nodeRow) {
   for (int32_t s = 0; s < capture.nodeCount; ++s) nodeRow[s] = -1;
   // A negative tolerance accepts nothing: no node can get a row.
   const bool possible = tolerances.distance >= 0 && tolerances.angleAtOwner >= 0 && tolerances.angleAtTarget >= 0;

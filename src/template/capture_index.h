@@ -13,18 +13,18 @@ namespace quorix {
 struct CaptureIndex {
   int32_t nodeCount;
   int32_t entryCount;
-  int32_t* bucketStart;   // where each bucket's entries begin (buckets of distances, and one more)
-  int16_t* distance;      // the entries, bucket after bucket, each array padded by one SIMD block
+  int32_t* bucketStart;  // where each bucket's entries begin (buckets of distances, and one more)
+  int16_t* distance;     // the entries, bucket after bucket, each array padded by one SIMD block
   int16_t* angleAtOwner;
   int16_t* angleAtTarget;
-  int16_t* owner;         // node index of the relation's owner
-  uint16_t* counts;       // per node: relations of the table node being offered that it matches
-  int16_t* touched;       // the nodes whose count is not 0, in the order first counted
+  int16_t* owner;    // node index of the relation's owner
+  uint16_t* counts;  // per node: relations of the table node being offered that it matches
+  int16_t* touched;  // the nodes whose count is not 0, in the order first counted
   int32_t touchedCount;
-  int16_t* rows;          // per node: room for the rows a search finds
-  uint32_t* stamps;       // per node: the last query that counted it
-  uint32_t query;         // number of the current query
-  uint8_t* block;         // the one allocation all arrays live in (owned)
+  int16_t* rows;     // per node: room for the rows a search finds
+  uint32_t* stamps;  // per node: the last query that counted it
+  uint32_t query;    // number of the current query
+  uint8_t* block;    // the one allocation all arrays live in (owned)
 };
 
 // Indexes every relation of `capture`. 0, or -1 when the index cannot be allocated (nothing held).

@@ -2,7 +2,8 @@
 // type whose relations it reproduces (more than 3 of them, and more than half of the smaller list).
 // FindMatchingRow tests one node, cell after cell, and is the reference; the builder stage asks
 // FindMatchingRows, which answers for all nodes of a capture through its index (capture_index.cpp).
-#include "interface/truncation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 #include "template/builder_internal.h"
 #include "template/capture_index.h"
 
@@ -17,8 +18,8 @@ constexpr int32_t kIndexSpan = 1024;  // distances an index covers; built lists 
 // BuildCaptureNodes are sorted; any other list is scanned whole.
 struct DistanceIndex {
   bool sorted = false;
-  int32_t origin = 0;  // smallest distance of the list
-  int32_t span = 0;    // entries of `first` in use; 0 when there is no index
+  int32_t origin = 0;         // smallest distance of the list
+  int32_t span = 0;           // entries of `first` in use; 0 when there is no index
   int16_t first[kIndexSpan];  // the first relation whose distance is at least origin + entry
 };
 

@@ -1,6 +1,6 @@
 // Matching against a loaded Template: its twelve entries become twelve nodes in column 0, a live
 // capture is placed as column 1, and the score is the share of template rows it reached.
-#include "interface/allocation.h"
+#include "base/allocation.h"
 #include "template/builder_internal.h"
 #include "template/capture_index.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "interface/allocation.h"
+#include "base/allocation.h"
 #include "template/builder_internal.h"
 
 namespace quorix {
@@ -65,12 +65,9 @@ int16_t RunBuilderStage(TemplateBuilder& builder, Capture& capture, Stage stage)
   if (PlaceCapture(builder, capture) != 0) return -1;
 
   switch (stage) {
-    case StageEnroll:
-      return SelectStableRows(builder) == 1 ? WriteTemplate(builder) : int16_t{0};
-    case StageMatch:
-      return MatchScore(builder);
-    default:
-      return 0;
+    case StageEnroll: return SelectStableRows(builder) == 1 ? WriteTemplate(builder) : int16_t{0};
+    case StageMatch: return MatchScore(builder);
+    default: return 0;
   }
 }
 

@@ -5,10 +5,17 @@
 #include <cstdint>
 
 #include "geometry/relations.h"
-#include "interface/status.h"
 #include "minutiae/minutia_table.h"
 
 namespace quorix {
+
+// What the TemplateBuilder does with a capture handed to it.
+enum Stage : int16_t {
+  StageLoad = 0,    // a Template just loaded becomes column 0
+  StageEnroll = 1,  // add the capture to an enrollment
+  StageMatch = 2,   // score the capture against the loaded Template
+  StageNone = 3,    // leave the builder untouched
+};
 
 constexpr int32_t kTemplateOutputCapacity = 1000;
 

@@ -1,22 +1,14 @@
 // The 825-byte Template record: its checks, its inspectors, loading it into a builder, handing a
-// written one to the caller. Also the CRC-32 shared with the FP code.
+// written one to the caller.
 #pragma once
 
 #include <cstdint>
 
+#include "base/crc32.h"
+#include "base/record_layout.h"
 #include "template/template_builder.h"
 
 namespace quorix {
-
-constexpr int32_t kTemplateHeaderSize = 9;
-constexpr int32_t kTemplateEntryCount = 12;
-constexpr int32_t kTemplateEntrySize = 68;
-constexpr int32_t kTemplateBodySize = kTemplateEntryCount * kTemplateEntrySize;  // 816
-constexpr int32_t kTemplateSize = kTemplateHeaderSize + kTemplateBodySize;         // 825
-
-// Reflected CRC-32 (polynomial 0xEDB88320) without final inversion. Only the low 16 bits of
-// `length` count.
-uint32_t Crc32(const uint8_t* bytes, int32_t length, uint32_t start);
 
 // Results of the inspectors: a length or mean score, or a negative status (they do not touch any
 // engine; the caller stores failures).

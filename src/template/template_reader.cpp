@@ -1,6 +1,7 @@
 // Reading a caller's Template: the checks, then the decoding of its twelve entries, then loading
 // them into the builder as column 0 of a fresh correspondence table.
-#include "interface/truncation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 #include "template/builder_internal.h"
 
 namespace quorix {
@@ -15,7 +16,7 @@ constexpr int32_t kTripleSize = 6;
 void DecodeTemplate(const uint8_t* templateBytes, DecodedTemplate& decoded) {
   // Always 12 entries of 68 bytes from offset 9; the score byte takes no part in matching.
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
-    const uint8_t* entry = templateBytes + kTemplateHeaderSize + e * kTemplateEntrySize;
+    const uint8_t* entry = templateBytes + kRecordHeaderSize + e * kTemplateEntrySize;
     decoded.type[e] = entry[kTypeOffset];
     for (int32_t r = 0; r < kTripleCount; ++r) {
       const uint8_t* triple = entry + kTriplesOffset + r * kTripleSize;

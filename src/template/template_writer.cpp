@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "geometry/integer_geometry.h"
-#include "interface/truncation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 #include "template/builder_internal.h"
 
 namespace quorix {
@@ -46,7 +47,7 @@ int32_t WriteTriple(const TemplateBuilder& builder, int32_t e, int32_t t, uint8_
 
 int16_t WriteTemplate(TemplateBuilder& builder) {
   const int16_t* rowScore = builder.nodeRow;
-  uint8_t* body = builder.outputBuffer + kTemplateHeaderSize;
+  uint8_t* body = builder.outputBuffer + kRecordHeaderSize;
   int32_t length = 0;
   // Entries in row order, not in the order selection chose them; triples likewise skip e itself.
   for (int32_t e = 0; e < builder.rowCount; ++e) {
@@ -62,17 +63,17 @@ int16_t WriteTemplate(TemplateBuilder& builder) {
   }
 
   uint8_t* header = builder.outputBuffer;
-  WriteU32(header + kCrcOffset, Crc32(body, length, kCrcStart));
-  header[kKindOffset] = kTemplateKind;
-  WriteU16(header + kBodyLengthOffset, static_cast<uint16_t>(length));
-  header[kReservedOffset] = 0;
-  header[kEntryCountOffset] = kTemplateEntryCount;
+  WriteU32(header + kRecordCrcOffset, Crc32(body, length, kCrcStart));
+  header[kRecordKindOffset] = kRecordKind;
+  WriteU16(header + kRecordLengthOffset, static_cast<uint16_t>(length));
+  header[kTemplateReservedOffset] = 0;
+  header[kTemplateEntryCountOffset] = kTemplateEntryCount;
   builder.outputLength = static_cast<int16_t>(length);
   return 1;
 }
 
 void CopyTemplate(const TemplateBuilder& builder, uint8_t* destination) {
-  int32_t length = int32_t{builder.outputLength} + kTemplateHeaderSize;
+  int32_t length = int32_t{builder.outputLength} + kRecordHeaderSize;
   if (length > kTemplateOutputCapacity) length = kTemplateOutputCapacity;
   std::memcpy(destination, builder.outputBuffer, static_cast<size_t>(length));
 }

@@ -10,7 +10,7 @@
 
 #include "enhance/stages.h"
 #include "enhance/working_set.h"
-#include "interface/engine.h"
+#include "engine/engine.h"
 
 namespace quorix::test {
 

@@ -110,10 +110,10 @@ TEST(FastPaths, GroupedFrequencyEstimatesEqualThePlainForm) {
     EstimateFrequencies(image.data(), size.width, size.height, 16, set.orientationField, set.frequencyField,
                         set.blockMask, set.scratch.blockOrder);
     for (int32_t b = 0; b < n; ++b) {
-      const int32_t expected = set.blockMask[b] == 1 ? EstimateBlockFrequency(image.data(), size.width, size.height,
-                                                                              (b % bw) * 16, (b / bw) * 16, 16,
-                                                                              set.orientationField[b])
-                                                     : 999;
+      const int32_t expected = set.blockMask[b] == 1
+                                   ? EstimateBlockFrequency(image.data(), size.width, size.height, (b % bw) * 16,
+                                                            (b / bw) * 16, 16, set.orientationField[b])
+                                   : 999;
       ASSERT_EQ(set.frequencyField[b], expected) << size.width << "x" << size.height << " block " << b;
     }
   }
@@ -140,7 +140,8 @@ TEST(FastPaths, FrequencyEstimatesForEveryOrientation) {
     EstimateFrequencies(image.data(), W, H, 16, set.orientationField, set.frequencyField, set.blockMask,
                         set.scratch.blockOrder);
     for (int32_t b = 0; b < n; ++b) {
-      ASSERT_EQ(set.frequencyField[b], EstimateBlockFrequency(image.data(), W, H, (b % 10) * 16, (b / 10) * 16, 16, theta))
+      ASSERT_EQ(set.frequencyField[b],
+                EstimateBlockFrequency(image.data(), W, H, (b % 10) * 16, (b / 10) * 16, 16, theta))
           << "θ " << theta << " block " << b;
     }
   }
@@ -214,7 +215,8 @@ TEST(FastPaths, PeelingAcrossWordBoundariesEqualsThePlainForm) {
     auto peel = [&](int32_t width, int32_t at) {
       std::vector<uint8_t> image(static_cast<size_t>(width * H), 0);
       for (int32_t y = 0; y < H; ++y) {
-        for (int32_t x = 0; x < kBand; ++x) image[static_cast<size_t>(y * width + at + x)] = band[static_cast<size_t>(y * kBand + x)];
+        for (int32_t x = 0; x < kBand; ++x)
+          image[static_cast<size_t>(y * width + at + x)] = band[static_cast<size_t>(y * kBand + x)];
       }
       std::vector<uint8_t> fast(image.size());
       PeelRidges(image.data(), width, H, fast.data(), planes.data());

@@ -82,8 +82,7 @@ void PlainOrientationField(const uint8_t* image, int32_t W, int32_t H, int32_t B
   }
 }
 
-void PlainSegmentForeground(const uint8_t* image, int32_t W, int32_t H, int32_t B, uint8_t* blockMask,
-                            double divisor) {
+void PlainSegmentForeground(const uint8_t* image, int32_t W, int32_t H, int32_t B, uint8_t* blockMask, double divisor) {
   const int32_t area = W * H;
   int64_t sum = 0;
   for (int32_t i = 0; i < area; ++i) sum += image[i];

@@ -14,8 +14,7 @@ void PlainOrientationField(const uint8_t* image, int32_t W, int32_t H, int32_t B
                            uint8_t* blockMask);
 
 // Segmentation with the contrast measures summed pixel by pixel.
-void PlainSegmentForeground(const uint8_t* image, int32_t W, int32_t H, int32_t B, uint8_t* blockMask,
-                            double divisor);
+void PlainSegmentForeground(const uint8_t* image, int32_t W, int32_t H, int32_t B, uint8_t* blockMask, double divisor);
 
 // Kernel rebuilt per block, every tap bounds-checked.
 void PlainGaborBinarize(const uint8_t* image, uint8_t* filtered, const int32_t* orientationField,

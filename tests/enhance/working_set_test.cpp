@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "enhance_fixture.h"
-#include "interface/allocation.h"
+#include "base/allocation.h"
 
 namespace quorix::test {
 namespace {

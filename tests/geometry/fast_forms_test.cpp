@@ -11,13 +11,15 @@
 #include "geometry/integer_geometry.h"
 #include "geometry/integer_geometry_internal.h"
 #include "geometry/relations_internal.h"
-#include "interface/allocation.h"
+#include "base/allocation.h"
 #include "support/test_data.h"
 
 namespace quorix {
 namespace {
 
-Minutia At(int32_t x, int32_t y, int32_t dirX = 0, int32_t dirY = 0) { return Minutia{x, y, MinutiaEnding, dirX, dirY}; }
+Minutia At(int32_t x, int32_t y, int32_t dirX = 0, int32_t dirY = 0) {
+  return Minutia{x, y, MinutiaEnding, dirX, dirY};
+}
 
 // Newton's iteration as written: from d = s, r = (d + s / d) >> 1 until a step of at most 2.
 int32_t WrittenNewton(uint32_t s) {
@@ -102,10 +104,12 @@ TEST(FastGeometry, RowGeometryEqualsThePlainForms) {
         x[i] = position(random);
         y[i] = position(random);
         // Direction points inside the span, or a few pixels away when a direction range is given.
-        const int32_t dirX = range.direction > 0 ? x[i] + static_cast<int32_t>(random() % (2 * range.direction + 1)) - range.direction
-                                                 : position(random);
-        const int32_t dirY = range.direction > 0 ? y[i] + static_cast<int32_t>(random() % (2 * range.direction + 1)) - range.direction
-                                                 : position(random);
+        const int32_t dirX = range.direction > 0
+                                 ? x[i] + static_cast<int32_t>(random() % (2 * range.direction + 1)) - range.direction
+                                 : position(random);
+        const int32_t dirY = range.direction > 0
+                                 ? y[i] + static_cast<int32_t>(random() % (2 * range.direction + 1)) - range.direction
+                                 : position(random);
         ux[i] = dirX - x[i];
         uy[i] = dirY - y[i];
         minutiae.push_back(At(x[i], y[i], dirX, dirY));
@@ -154,7 +158,8 @@ std::vector<int32_t> SortedTargets(const std::vector<int16_t>& distances, bool f
     SortRelations(node);
   }
   std::vector<int32_t> order;
-  for (int16_t i = 0; i < node.relationCount; ++i) order.push_back(static_cast<int32_t>(node.relations[i].target - targets.data()));
+  for (int16_t i = 0; i < node.relationCount; ++i)
+    order.push_back(static_cast<int32_t>(node.relations[i].target - targets.data()));
   ReleaseArray(node.relations);
   return order;
 }

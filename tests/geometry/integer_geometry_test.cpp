@@ -17,13 +17,13 @@ TEST(IntegerAtan2, ListedValues) {
     int64_t a, b;
     int32_t expected;
   };
-  const Case cases[] = {
-      {1, 1, 45},        {-1, -1, -135},     {1, -1, 135},   {-1, 1, -45},      {3, 4, 35},
-      {4, 3, 55},        {3, -4, 145},       {577, 1000, 28}, {1000, 577, 62},  {1, 1000, 1},
-      {1, 1001, 0},      {1, -1000, 179},    {-1, -1000, -179}, {5, 0, 90},      {-5, 0, -90},
-      {0, -5, -180},     {0, 0, 0},          {0, 7, 0},
-      {1, -1001, 180},   {-1, -1001, -180},  // the ratio falls into the table's first step
-  };
+  const Case cases[] =
+      {
+          {1, 1, 45},        {-1, -1, -135},    {1, -1, 135},    {-1, 1, -45},  {3, 4, 35},   {4, 3, 55},
+          {3, -4, 145},      {577, 1000, 28},   {1000, 577, 62}, {1, 1000, 1},  {1, 1001, 0}, {1, -1000, 179},
+          {-1, -1000, -179}, {5, 0, 90},        {-5, 0, -90},    {0, -5, -180}, {0, 0, 0},    {0, 7, 0},
+          {1, -1001, 180},   {-1, -1001, -180},  // the ratio falls into the table's first step
+      };
   for (const Case& c : cases) EXPECT_EQ(IntegerAtan2(c.a, c.b), c.expected) << c.a << ", " << c.b;
 }
 
@@ -59,8 +59,8 @@ TEST(MinutiaDistance, ListedValues) {
   struct Case {
     int32_t x, y, expected;
   };
-  const Case cases[] = {{0, 0, 0},   {1, 0, 1},   {2, 0, 2},     {1, 1, 1},     {1, 2, 3},      {2, 2, 3},    {3, 4, 5},
-                        {7, 7, 9},   {5, 12, 13}, {5, 13, 14},   {20, 21, 29},  {300, 400, 500}, {500, 500, 707}};
+  const Case cases[] = {{0, 0, 0}, {1, 0, 1},   {2, 0, 2},   {1, 1, 1},    {1, 2, 3},       {2, 2, 3},      {3, 4, 5},
+                        {7, 7, 9}, {5, 12, 13}, {5, 13, 14}, {20, 21, 29}, {300, 400, 500}, {500, 500, 707}};
   for (const Case& c : cases) {
     EXPECT_EQ(MinutiaDistance(At(0, 0), At(c.x, c.y)), c.expected) << c.x << ", " << c.y;
     EXPECT_EQ(MinutiaDistance(At(c.x, c.y), At(0, 0)), c.expected) << "reversed " << c.x << ", " << c.y;
@@ -100,8 +100,8 @@ TEST(RelativeAngle, CompassAroundAMinutiaPointingRight) {
   struct Case {
     int32_t x, y, expected;
   };
-  const Case cases[] = {{110, 90, 45},   {100, 90, 90},   {90, 90, 135},   {90, 100, 180},
-                        {90, 110, 225},  {100, 110, 270}, {110, 110, 315}, {110, 100, 360}};
+  const Case cases[] = {{110, 90, 45},  {100, 90, 90},   {90, 90, 135},   {90, 100, 180},
+                        {90, 110, 225}, {100, 110, 270}, {110, 110, 315}, {110, 100, 360}};
   for (const Case& c : cases) EXPECT_EQ(RelativeAngle(p, At(c.x, c.y)), c.expected) << c.x << ", " << c.y;
 }
 
@@ -111,7 +111,7 @@ TEST(RelativeAngle, ZeroVectorsGive360) {
 }
 
 TEST(RelativeAngle, EachEndUsesItsOwnDirection) {
-  const Minutia p = Pointing(0, 0, 10, 0);   // points right
+  const Minutia p = Pointing(0, 0, 10, 0);    // points right
   const Minutia q = Pointing(10, 0, 10, 10);  // points down
   EXPECT_EQ(RelativeAngle(p, q), 360);
   EXPECT_EQ(RelativeAngle(q, p), 270);

@@ -5,7 +5,7 @@
 
 #include "geometry/relations.h"
 #include "geometry/relations_internal.h"
-#include "interface/allocation.h"
+#include "base/allocation.h"
 
 namespace quorix {
 namespace {

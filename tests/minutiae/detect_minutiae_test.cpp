@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "interface/allocation.h"
+#include "base/allocation.h"
 #include "minutiae/skeleton_art.h"
 #include "support/test_data.h"
 
@@ -119,9 +119,9 @@ TEST(DetectMinutiae, FortyFiveDegreeFork) {
   }
   TableOver owner(image);
   CleanUpAndDetect(image, owner.table);
-  EXPECT_EQ(ToArt(Listed(owner.table)), ToArt({Line(85, 5, MinutiaEnding, 65, 25), Line(5, 45, MinutiaEnding, 25, 45),
-                                               Line(45, 45, MinutiaBifurcation, 65, 45),
-                                               Line(85, 85, MinutiaEnding, 65, 65)}));
+  EXPECT_EQ(ToArt(Listed(owner.table)),
+            ToArt({Line(85, 5, MinutiaEnding, 65, 25), Line(5, 45, MinutiaEnding, 25, 45),
+                   Line(45, 45, MinutiaBifurcation, 65, 45), Line(85, 85, MinutiaEnding, 65, 65)}));
   EXPECT_EQ(image.at(kFork, kFork), LabelClaimed);
   EXPECT_EQ(image.at(kFork + 20, kFork), LabelClaimed);
 }

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "enhance/enhance.h"
-#include "interface/engine.h"
+#include "engine/engine.h"
 #include "minutiae/plain_passes.h"
 #include "minutiae/skeleton_art.h"
 #include "support/test_data.h"
@@ -34,7 +34,8 @@ Skeleton RandomSkeleton(int32_t width, int32_t height, uint32_t seed) {
     }
     if (random() % 5 == 0) {
       for (int32_t dy = 0; dy < 2; ++dy) {
-        for (int32_t dx = 0; dx < 3; ++dx) image.at(std::min(x + dx, width - 1), std::min(y + dy, height - 1)) = LabelRidge;
+        for (int32_t dx = 0; dx < 3; ++dx)
+          image.at(std::min(x + dx, width - 1), std::min(y + dy, height - 1)) = LabelRidge;
       }
     }
   }
@@ -95,9 +96,9 @@ TEST(FastPasses, SkeletonsOfPrintsGiveThePlainPassesResult) {
       const GreyImage input = ReadPgm(path);
       for (const int16_t mode : {int16_t{1}, int16_t{2}}) {
         WorkingSet working{};
-        ASSERT_EQ(AllocWorkingSet(working, mode, input.width, input.height, kBlockSize,
-                                  SegmentationThresholdForMode(mode)),
-                  0);
+        ASSERT_EQ(
+            AllocWorkingSet(working, mode, input.width, input.height, kBlockSize, SegmentationThresholdForMode(mode)),
+            0);
         Skeleton skeleton{input.width, input.height, std::vector<uint8_t>(input.pixels.size())};
         EnhanceImage(working, input.pixels.data(), skeleton.pixels.data());
         FreeWorkingSet(working);

@@ -2,7 +2,7 @@
 // records kept, and a failed growth that changes nothing.
 #include <gtest/gtest.h>
 
-#include "interface/allocation.h"
+#include "base/allocation.h"
 #include "minutiae/minutia_table.h"
 
 namespace quorix {

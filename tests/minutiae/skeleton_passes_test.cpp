@@ -136,8 +136,8 @@ TEST(RemoveFourNeighbourPixels, BreaksCrossingsInRasterOrder) {
 }
 
 TEST(MarkCandidates, CrossingLeavesTwoEndingCandidates) {
-  Skeleton image = FromArt({".........", "....#....", "....#....", "....#....", ".#######.", "....#....",
-                            "....#....", "....#....", "........."});
+  Skeleton image = FromArt({".........", "....#....", "....#....", "....#....", ".#######.", "....#....", "....#....",
+                            "....#....", "........."});
   RemoveCorners(image.pixels.data(), image.width, image.height);
   RemoveFourNeighbourPixels(image.pixels.data(), image.width, image.height);
   MarkCandidates(image.pixels.data(), image.width, image.height);
@@ -155,9 +155,9 @@ TEST(MarkEdgeEnds, LabelsEndsSeenFirstFromEachEdge) {
   // Rows 4 to 6: the blockers in columns 1 and 8 stop the row scans, so the top end of the middle
   // segment is reached only by the top scan of column 3, which passes over the edge end in row 2.
   const std::vector<std::string> before = {"..........", "..........", "...####...", "..........",
-                                            ".#.#....#.", ".#.#....#.", ".#.#....#.", ".........."};
+                                           ".#.#....#.", ".#.#....#.", ".#.#....#.", ".........."};
   const std::vector<std::string> after = {"..........", "..........", "...e##e...", "..........",
-                                           ".e.e....e.", ".#.#....#.", ".e.e....e.", ".........."};
+                                          ".e.e....e.", ".#.#....#.", ".e.e....e.", ".........."};
   // Also drawn across column 64, where the column scans change from one group of columns to the next.
   for (size_t padding : {size_t{0}, size_t{60}}) {
     SCOPED_TRACE(padding);
@@ -169,8 +169,8 @@ TEST(MarkEdgeEnds, LabelsEndsSeenFirstFromEachEdge) {
 
 TEST(MarkEdgeEnds, ScanStopsAtTheFirstSkeletonPixel) {
   // Every line meets the frame first, and no frame pixel is an end: the segment inside stays.
-  Skeleton image = FromArt({"..........", ".########.", ".#......#.", ".#.###..#.", ".#......#.", ".########.",
-                            ".........."});
+  Skeleton image =
+      FromArt({"..........", ".########.", ".#......#.", ".#.###..#.", ".#......#.", ".########.", ".........."});
   const std::string before = ToArt(image);
   MarkEdgeEnds(image.pixels.data(), image.width, image.height);
   EXPECT_EQ(ToArt(image), before);
@@ -179,13 +179,12 @@ TEST(MarkEdgeEnds, ScanStopsAtTheFirstSkeletonPixel) {
 TEST(MarkCandidates, LabelsEndsAndBranchPointsButNotEdgeEnds) {
   // A fork, a cross whose centre has four neighbours (it stays plain ridge), and a ridge starting
   // at an edge end: the edge end is no candidate and its neighbour keeps two set neighbours.
-  Skeleton image = FromArt({"...........", "..#........", "...#####...", "..#........", "...........",
-                            "...#.#.....", "....#......", "...#.#.....", "...........", "..e###.....",
-                            "..........."});
+  Skeleton image = FromArt({"...........", "..#........", "...#####...", "..#........", "...........", "...#.#.....",
+                            "....#......", "...#.#.....", "...........", "..e###.....", "..........."});
   MarkCandidates(image.pixels.data(), image.width, image.height);
-  EXPECT_EQ(ToArt(image), ToArt({"...........", "..o........", "...b###o...", "..o........", "...........",
-                                 "...o.o.....", "....#......", "...o.o.....", "...........", "..e##o.....",
-                                 "..........."}));
+  EXPECT_EQ(ToArt(image),
+            ToArt({"...........", "..o........", "...b###o...", "..o........", "...........", "...o.o.....",
+                   "....#......", "...o.o.....", "...........", "..e##o.....", "..........."}));
 }
 
 TEST(MarkCandidates, ThinsClustersOfBifurcationCandidates) {

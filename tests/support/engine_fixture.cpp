@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-#include "interface/truncation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 #include "template/template_format.h"
 
 namespace quorix::test {

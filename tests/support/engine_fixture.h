@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/engine.h"
+#include "engine/engine.h"
 #include "support/test_data.h"
 
 namespace quorix::test {

@@ -1,6 +1,7 @@
 #include "builder_fixtures.h"
 
-#include "interface/truncation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 
 namespace quorix::test {
 
@@ -14,8 +15,8 @@ std::unique_ptr<HandCapture> MakeCapture(const std::vector<NodeSpec>& specs) {
     hand->minutiae[i] = specs[i].position;
     hand->minutiae[i].type = specs[i].type;
     hand->relations[i] = specs[i].relations;
-    hand->nodes[i] = MinutiaNode{&hand->minutiae[i], hand->relations[i].data(),
-                                 static_cast<int16_t>(hand->relations[i].size())};
+    hand->nodes[i] =
+        MinutiaNode{&hand->minutiae[i], hand->relations[i].data(), static_cast<int16_t>(hand->relations[i].size())};
   }
   hand->capture = Capture{hand->nodes.data(), static_cast<int16_t>(n)};
   return hand;
@@ -38,7 +39,7 @@ std::unique_ptr<HandCapture> MakeIdentityCapture(const std::vector<int32_t>& ide
 
 std::vector<uint8_t> EncodeTemplate(const std::vector<TemplateEntrySpec>& entries) {
   std::vector<uint8_t> bytes(kTemplateSize, 0);
-  uint8_t* body = bytes.data() + kTemplateHeaderSize;
+  uint8_t* body = bytes.data() + kRecordHeaderSize;
   for (size_t e = 0; e < entries.size() && e < kTemplateEntryCount; ++e) {
     uint8_t* entry = body + e * kTemplateEntrySize;
     entry[0] = entries[e].score;
@@ -49,10 +50,10 @@ std::vector<uint8_t> EncodeTemplate(const std::vector<TemplateEntrySpec>& entrie
       WriteI16(entry + 6 + 6 * r, entries[e].triples[r].angleAtTarget);
     }
   }
-  bytes[kKindOffset] = kTemplateKind;
-  WriteU16(bytes.data() + kBodyLengthOffset, kTemplateBodySize);
-  bytes[kEntryCountOffset] = kTemplateEntryCount;
-  WriteU32(bytes.data() + kCrcOffset, Crc32(body, kTemplateBodySize, kCrcStart));
+  bytes[kRecordKindOffset] = kRecordKind;
+  WriteU16(bytes.data() + kRecordLengthOffset, kTemplateBodySize);
+  bytes[kTemplateEntryCountOffset] = kTemplateEntryCount;
+  WriteU32(bytes.data() + kRecordCrcOffset, Crc32(body, kTemplateBodySize, kCrcStart));
   return bytes;
 }
 
@@ -62,8 +63,8 @@ std::vector<TemplateEntrySpec> IdentityTemplateEntries(uint8_t type) {
     entries[e].type = type;
     const std::vector<Relation> relations = IdentityRelations(e, kTripleCount);
     for (int32_t r = 0; r < kTripleCount; ++r) {
-      entries[e].triples[r] = TemplateTriple{relations[r].distance, relations[r].angleAtOwner,
-                                             relations[r].angleAtTarget};
+      entries[e].triples[r] =
+          TemplateTriple{relations[r].distance, relations[r].angleAtOwner, relations[r].angleAtTarget};
     }
   }
   return entries;

@@ -32,8 +32,7 @@ std::unique_ptr<HandCapture> MakeCapture(const std::vector<NodeSpec>& specs);
 std::vector<Relation> IdentityRelations(int32_t identity, int32_t count = 6);
 
 // One node per identity, each with IdentityRelations(identity), all of `type`.
-std::unique_ptr<HandCapture> MakeIdentityCapture(const std::vector<int32_t>& identities,
-                                                 uint8_t type = MinutiaEnding);
+std::unique_ptr<HandCapture> MakeIdentityCapture(const std::vector<int32_t>& identities, uint8_t type = MinutiaEnding);
 
 // A builder set up like the engine's, released when the holder goes.
 struct BuilderHolder {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "builder_fixtures.h"
-#include "interface/allocation.h"
+#include "base/allocation.h"
 
 namespace quorix {
 namespace {
@@ -65,10 +65,8 @@ TEST(BuilderTable, MatchedNodesJoinTheirRowsAndTheRestBecomeNewRowsInNodeOrder) 
   EXPECT_EQ(builder.columnCount, 3);
   EXPECT_EQ(builder.workCapacity, 9);
   const MinutiaNode* expected[5][3] = {
-      {&first->nodes[0], &every->nodes[1], nullptr},
-      {&first->nodes[1], &every->nodes[2], &mixed->nodes[1]},
-      {&first->nodes[2], &every->nodes[0], nullptr},
-      {nullptr, nullptr, &mixed->nodes[0]},
+      {&first->nodes[0], &every->nodes[1], nullptr}, {&first->nodes[1], &every->nodes[2], &mixed->nodes[1]},
+      {&first->nodes[2], &every->nodes[0], nullptr}, {nullptr, nullptr, &mixed->nodes[0]},
       {nullptr, nullptr, &mixed->nodes[2]},
   };
   for (int32_t r = 0; r < 5; ++r) {

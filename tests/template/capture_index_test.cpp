@@ -113,8 +113,8 @@ TEST(CaptureIndex, TemplateScoreEqualsTheMatchingStage) {
     std::vector<uint8_t> bytes = test::EncodeTemplate(entries);
     // Every fifth Template fails one of the reader's checks.
     switch (trial % 20) {
-      case 5: bytes[kKindOffset] = 2; break;
-      case 10: bytes[kEntryCountOffset] = 11; break;
+      case 5: bytes[kRecordKindOffset] = 2; break;
+      case 10: bytes[kTemplateEntryCountOffset] = 11; break;
       case 15: bytes[100] ^= 1; break;
       default: break;
     }

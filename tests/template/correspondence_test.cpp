@@ -42,7 +42,7 @@ TEST(CountMatchingRelations, ToleranceOfNineOnEachValueWithoutWrapping) {
     int16_t expected;
   };
   const Case cases[] = {
-      {Rel(100, 200, 300), 1}, {Rel(109, 200, 300), 1}, {Rel(91, 200, 300), 1}, {Rel(110, 200, 300), 0},
+      {Rel(100, 200, 300), 1}, {Rel(109, 200, 300), 1}, {Rel(91, 200, 300), 1},  {Rel(110, 200, 300), 0},
       {Rel(90, 200, 300), 0},  {Rel(100, 209, 300), 1}, {Rel(100, 191, 300), 1}, {Rel(100, 210, 300), 0},
       {Rel(100, 190, 300), 0}, {Rel(100, 200, 309), 1}, {Rel(100, 200, 291), 1}, {Rel(100, 200, 310), 0},
       {Rel(100, 200, 290), 0}, {Rel(109, 209, 309), 1}, {Rel(91, 191, 291), 1},
@@ -121,8 +121,8 @@ TEST(CountMatchingRelations, SortedAndUnsortedListsCountAlike) {
       holder.builder.distanceTolerance = static_cast<int16_t>(c.tolerance);
       holder.builder.angleAtOwnerTolerance = static_cast<int16_t>(c.tolerance);
       holder.builder.angleAtTargetTolerance = static_cast<int16_t>(c.tolerance);
-      auto capture = MakeCapture({NodeSpec{MinutiaEnding, q, {}}, NodeSpec{MinutiaEnding, sorted, {}},
-                                  NodeSpec{MinutiaEnding, unsorted, {}}});
+      auto capture = MakeCapture(
+          {NodeSpec{MinutiaEnding, q, {}}, NodeSpec{MinutiaEnding, sorted, {}}, NodeSpec{MinutiaEnding, unsorted, {}}});
       EXPECT_EQ(CountMatchingRelations(holder.builder, capture->nodes[0], capture->nodes[1]),
                 CountMatchingRelations(holder.builder, capture->nodes[0], capture->nodes[2]))
           << "spread " << c.spread << " tolerance " << c.tolerance << " round " << round;

@@ -5,7 +5,8 @@
 
 #include "builder_fixtures.h"
 #include "geometry/integer_geometry.h"
-#include "interface/truncation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 
 namespace quorix {
 namespace {
@@ -23,7 +24,7 @@ std::vector<int32_t> Range(int32_t first, int32_t last) {
 std::vector<uint8_t> EntryScores(const TemplateBuilder& builder) {
   std::vector<uint8_t> scores;
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
-    scores.push_back(builder.outputBuffer[kTemplateHeaderSize + e * kTemplateEntrySize]);
+    scores.push_back(builder.outputBuffer[kRecordHeaderSize + e * kTemplateEntrySize]);
   }
   return scores;
 }
@@ -52,7 +53,7 @@ TEST(Enrollment, TwelveRowsInBothOfTwoCapturesMakeATemplateOfScore100) {
   EXPECT_EQ(header[8], 12);
   EXPECT_EQ(EntryScores(builder), std::vector<uint8_t>(12, 100));
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
-    EXPECT_EQ(builder.outputBuffer[kTemplateHeaderSize + e * kTemplateEntrySize + 1], MinutiaBifurcation);
+    EXPECT_EQ(builder.outputBuffer[kRecordHeaderSize + e * kTemplateEntrySize + 1], MinutiaBifurcation);
   }
   std::vector<uint8_t> copy(kTemplateSize);
   CopyTemplate(builder, copy.data());
@@ -85,7 +86,8 @@ TEST(Enrollment, RowsInMoreCapturesAreChosenFirst) {
 TEST(Enrollment, RowsSharingNoCaptureWithTheChosenArePassedOver) {
   BuilderHolder holder;
   TemplateBuilder& builder = holder.builder;
-  const std::vector<std::vector<int32_t>> captures = {Range(0, 11), Range(0, 11), Range(20, 25), Range(20, 25), {20, 21}};
+  const std::vector<std::vector<int32_t>> captures = {
+      Range(0, 11), Range(0, 11), Range(20, 25), Range(20, 25), {20, 21}};
   const int16_t expected[] = {0, 1, 1, 1, 0};
   std::vector<std::unique_ptr<HandCapture>> held;
   std::vector<uint8_t> lastWritten(kTemplateOutputCapacity);
@@ -132,7 +134,8 @@ Minutia PlaceOf(int32_t capture, int32_t id) {
 
 std::unique_ptr<HandCapture> PlacedCapture(int32_t capture, const std::vector<int32_t>& ids) {
   std::vector<test::NodeSpec> specs;
-  for (int32_t id : ids) specs.push_back(test::NodeSpec{MinutiaEnding, test::IdentityRelations(id), PlaceOf(capture, id)});
+  for (int32_t id : ids)
+    specs.push_back(test::NodeSpec{MinutiaEnding, test::IdentityRelations(id), PlaceOf(capture, id)});
   return test::MakeCapture(specs);
 }
 
@@ -149,7 +152,7 @@ TEST(WriteTemplate, TriplesInRowOrderAveragedOverSharedCapturesWithTruncation) {
 
   // Row r holds id r; the chosen rows in row order.
   const std::vector<int32_t> chosen = {0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15};
-  const uint8_t* body = builder.outputBuffer + kTemplateHeaderSize;
+  const uint8_t* body = builder.outputBuffer + kRecordHeaderSize;
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
     int32_t r = 0;
     for (int32_t t = 0; t < kTemplateEntryCount; ++t) {

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "builder_fixtures.h"
-#include "interface/allocation.h"
-#include "interface/truncation.h"
+#include "base/allocation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 #include "support/test_data.h"
 
 namespace quorix {
@@ -31,8 +32,8 @@ std::vector<Minutia> DecodeFpCode(const std::vector<uint8_t>& bytes) {
   const int16_t count = ReadI16(bytes.data() + 7);
   for (int32_t i = 0; i < count && 9 + 8 * (i + 1) <= static_cast<int32_t>(bytes.size()); ++i) {
     const uint8_t* record = bytes.data() + 9 + 8 * i;
-    minutiae.push_back(Minutia{ReadI16(record), ReadI16(record + 2), MinutiaUnknown, ReadI16(record + 4),
-                               ReadI16(record + 6)});
+    minutiae.push_back(
+        Minutia{ReadI16(record), ReadI16(record + 2), MinutiaUnknown, ReadI16(record + 4), ReadI16(record + 6)});
   }
   return minutiae;
 }

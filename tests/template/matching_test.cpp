@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "builder_fixtures.h"
-#include "interface/allocation.h"
+#include "base/allocation.h"
 
 namespace quorix {
 namespace {

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "builder_fixtures.h"
-#include "interface/truncation.h"
+#include "base/byte_fields.h"
+#include "base/integer_width.h"
 #include "template/template_format.h"
 
 namespace quorix {
@@ -18,7 +19,7 @@ std::vector<uint8_t> SoundTemplate() { return EncodeTemplate(IdentityTemplateEnt
 
 void SetBodyLengthWithCrc(std::vector<uint8_t>& bytes, uint16_t bodyLength) {
   WriteU16(bytes.data() + 5, bodyLength);
-  WriteU32(bytes.data(), Crc32(bytes.data() + kTemplateHeaderSize, bodyLength, 0xFFFFFFFFu));
+  WriteU32(bytes.data(), Crc32(bytes.data() + kRecordHeaderSize, bodyLength, 0xFFFFFFFFu));
 }
 
 // Every reader checks kind, entry count, body length and CRC in that order; the length inspector

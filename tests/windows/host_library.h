@@ -9,8 +9,8 @@ namespace quorix::host {
 
 // The exports in ordinal order: 1 to 10, alphabetical.
 constexpr std::array<const char*, 10> kExportNames = {
-    "CreateFPCode", "CreateTemplate", "GetLengthTemplate", "GetQualityTemplate", "IdentifyFind",
-    "IdentifyInit", "InitQuorix",     "Verify",            "VerifyFPCode",       "VersionQuorix"};
+    "CreateFPCode", "CreateTemplate", "GetLengthTemplate", "GetQualityTemplate", "IdentifyFind", "IdentifyInit",
+    "InitQuorix",   "Verify",         "VerifyFPCode",      "VersionQuorix"};
 
 #if defined(_WIN32)
 constexpr bool kHaveOrdinals = true;

@@ -105,14 +105,15 @@ void WriteRecords(const Library& library, int16_t mode, const std::vector<Print>
     if (enrollments[f].firstUnused < prints.size()) probes.push_back(enrollments[f].firstUnused);
     const std::string& next = fingers[(f + 1) % fingers.size()];
     const auto impostor = std::find_if(prints.begin(), prints.end(), [&](const Print& p) { return p.finger == next; });
-    if (next != fingers[f] && impostor != prints.end()) probes.push_back(static_cast<size_t>(impostor - prints.begin()));
+    if (next != fingers[f] && impostor != prints.end())
+      probes.push_back(static_cast<size_t>(impostor - prints.begin()));
     for (size_t i : probes) {
       const Print& probe = prints[i];
       const uint8_t* templ = enrollments[f].templ.data();
       const int16_t live = library.verify(probe.pixels.data(), probe.width, probe.height, templ);
-      const std::string stored = codes[i].empty()
-                                     ? "-"
-                                     : std::to_string(library.verifyFPCode(codes[i].data(), probe.width, probe.height, templ));
+      const std::string stored =
+          codes[i].empty() ? "-"
+                           : std::to_string(library.verifyFPCode(codes[i].data(), probe.width, probe.height, templ));
       WriteLine(out, {"verify", modeText, fingers[f], probe.name, std::to_string(live), stored});
     }
   }

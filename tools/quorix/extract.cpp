@@ -32,12 +32,9 @@ std::string JsonString(const std::string& text) {
 
 const char* TypeName(MinutiaType type) {
   switch (type) {
-    case MinutiaType::Ending:
-      return "ending";
-    case MinutiaType::Bifurcation:
-      return "bifurcation";
-    default:
-      return "unknown";
+    case MinutiaType::Ending: return "ending";
+    case MinutiaType::Bifurcation: return "bifurcation";
+    default: return "unknown";
   }
 }
 

@@ -16,12 +16,9 @@ const char* Verdict(bool ok) { return ok ? "ok" : "FAILED"; }
 
 const char* TypeName(MinutiaType type) {
   switch (type) {
-    case MinutiaType::Ending:
-      return "ending";
-    case MinutiaType::Bifurcation:
-      return "bifurcation";
-    default:
-      return "unknown";
+    case MinutiaType::Ending: return "ending";
+    case MinutiaType::Bifurcation: return "bifurcation";
+    default: return "unknown";
   }
 }
 

@@ -63,8 +63,7 @@ std::string TemplateProblem(const Result<TemplateInfo>& inspected) {
       }
       return "damaged Template: its checksum does not match its contents (stored " + Hex32(info.storedCrc) +
              ", computed " + Hex32(info.computedCrc) + ")";
-    default:
-      return StatusMessage(inspected.status);
+    default: return StatusMessage(inspected.status);
   }
 }
 
@@ -90,8 +89,7 @@ std::string FPCodeProblem(const Result<FPCodeInfo>& inspected) {
     case Status::BadCrc:
       return "damaged FP code: its checksum does not match its contents (stored " + Hex32(info.storedCrc) +
              ", computed " + Hex32(info.computedCrc) + ")";
-    default:
-      return StatusMessage(inspected.status);
+    default: return StatusMessage(inspected.status);
   }
 }
 
@@ -111,12 +109,9 @@ bool LoadTemplateFile(const std::string& path, std::vector<uint8_t>& bytes, std:
 
 std::string ProcessingProblem(Status status) {
   switch (status) {
-    case Status::NoMemory:
-      return "out of memory while processing it";
-    case Status::BadSize:
-      return "its size is outside what the library takes";
-    default:
-      return StatusMessage(status);
+    case Status::NoMemory: return "out of memory while processing it";
+    case Status::BadSize: return "its size is outside what the library takes";
+    default: return StatusMessage(status);
   }
 }
 

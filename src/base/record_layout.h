@@ -1,0 +1,33 @@
+// The layout both byte records share: a 9-byte header (CRC-32, kind byte, 16-bit length, a 16-bit
+// count or reserved byte plus entry count), little-endian fields, and the sizes of their parts.
+// The Template's CRC covers its body (from byte 9); the FP code's covers everything from byte 4.
+#pragma once
+
+#include <cstdint>
+
+namespace quorix {
+
+constexpr int32_t kRecordHeaderSize = 9;
+constexpr int32_t kRecordCrcOffset = 0;      // where the stored CRC sits in both records
+constexpr int32_t kRecordKindOffset = 4;     // the kind byte
+constexpr int32_t kRecordLengthOffset = 5;   // Template: body length; FP code: total length
+constexpr uint8_t kRecordKind = 1;           // the only kind either record has
+constexpr uint32_t kCrcStart = 0xFFFFFFFFu;  // every checksum of the library starts here
+
+// Template: header, then twelve entries of a type byte, a pad byte and eleven 6-byte triples.
+constexpr int32_t kTemplateReservedOffset = 7;
+constexpr int32_t kTemplateEntryCountOffset = 8;
+constexpr int32_t kTemplateEntryCount = 12;
+constexpr int32_t kTemplateEntrySize = 68;
+constexpr int32_t kTemplateTripleSize = 6;
+constexpr int32_t kTemplateBodySize = kTemplateEntryCount * kTemplateEntrySize;  // 816
+constexpr int32_t kTemplateSize = kRecordHeaderSize + kTemplateBodySize;         // 825
+constexpr int32_t kTemplateCrcStartOffset = kRecordHeaderSize;                   // the CRC covers the body
+
+// FP code: header (count at byte 7), then 8 bytes per minutia: x, y, dirX, dirY as int16.
+constexpr int32_t kFPCodeCountOffset = 7;
+constexpr int32_t kFPCodeMinutiaSize = 8;
+constexpr int32_t kFPCodeCrcStartOffset = 4;  // the CRC covers bytes 4..end
+constexpr int32_t kFPCodeMaxMinutiae = 8190;  // the largest count whose length fits 16 bits
+
+}  // namespace quorix

@@ -1,0 +1,28 @@
+// Turning one image (or one FP code) into one counted capture and handing it to the builder.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine.h"
+
+namespace quorix {
+
+// Enhancement, extraction, relations and the builder stage for one image of the engine's size.
+// Returns the stage result or a negative status; also stored in engine.status.
+int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage);
+
+// Checks a caller's Template and loads it into the builder; the result is stored in engine.status.
+int16_t LoadTemplateIntoBuilder(Engine& engine, const uint8_t* templateBytes);
+
+// The steps a capture read from an FP code shares with one made from an image.
+// Makes room for one more capture in the engine's tables and captures; 0 or -1 (status set).
+int16_t GrowCaptureArrays(Engine& engine);
+// Gives up the uncounted capture at index captureCount: releases its table at once.
+void DiscardUncountedCapture(Engine& engine);
+// From a filled MinutiaTable at index captureCount: node array, counting, relations, builder stage.
+int16_t FinishCapture(Engine& engine, Stage stage);
+
+// True when the current capture exists and the export that made it completed it.
+bool HasReadyCapture(const Engine& engine);
+
+}  // namespace quorix

@@ -1,0 +1,24 @@
+// The FP code: one capture's minutiae as a byte record (9-byte header, 8 bytes per minutia,
+// little-endian, CRC-32 from byte 4 to the end), and the way back to a capture.
+#pragma once
+
+#include <cstdint>
+
+#include "base/record_layout.h"
+#include "engine/engine.h"
+
+namespace quorix {
+
+// Writes the FP code of the engine's current capture and returns its length (as a 16-bit value);
+// -1 and nothing written when the capture holds more minutiae than an FP code can.
+int16_t WriteFPCode(Engine& engine, uint8_t* destination);
+
+// Checks an FP code, turns it into a new counted capture and scores it against the Template loaded
+// in the builder: 0..100 or a negative status.
+int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode);
+
+// Replaces the table's array with `count` minutiae read from 8-byte records. A negative count
+// cannot be allocated: -1, and the table is left without an array.
+int16_t LoadMinutiae(MinutiaTable& table, const uint8_t* records, int16_t count);
+
+}  // namespace quorix
