@@ -21,6 +21,7 @@ LAYERS = {
     "template": ["base", "geometry", "minutiae"],
     "engine": ["base", "enhance", "geometry", "minutiae", "template"],
     "api": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
+    "gallery": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
 }
 
 # Folders outside src/ that may use only the public headers.

@@ -55,7 +55,7 @@ int16_t LoadMinutiae(MinutiaTable& table, const uint8_t* records, int16_t count)
   return StatusOk;
 }
 
-int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode) {
+int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode, Stage stage) {
   if (fpCode[4] != kRecordKind) return StatusBadKind;
   const uint16_t totalLength = ReadU16(fpCode + 5);
   if (totalLength < kRecordHeaderSize) return StatusBadCount;
@@ -77,7 +77,7 @@ int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode) {
     DiscardUncountedCapture(engine);
     return engine.status;
   }
-  return FinishCapture(engine, StageMatch);
+  return FinishCapture(engine, stage);
 }
 
 }  // namespace quorix

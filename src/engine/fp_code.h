@@ -13,9 +13,10 @@ namespace quorix {
 // -1 and nothing written when the capture holds more minutiae than an FP code can.
 int16_t WriteFPCode(Engine& engine, uint8_t* destination);
 
-// Checks an FP code, turns it into a new counted capture and scores it against the Template loaded
-// in the builder: 0..100 or a negative status.
-int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode);
+// Checks an FP code, turns it into a new counted capture and hands it to the builder with `stage`:
+// with StageMatch the score against the Template loaded in the builder (0..100), with StageNone 0
+// (the capture is left as the current one, for identification). A negative status on failure.
+int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode, Stage stage = StageMatch);
 
 // Replaces the table's array with `count` minutiae read from 8-byte records. A negative count
 // cannot be allocated: -1, and the table is left without an array.

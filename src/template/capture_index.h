@@ -62,4 +62,10 @@ bool OfferCell(RowSearch& search, const MinutiaNode& q, int16_t row);
 int16_t ScoreTemplateOnIndex(const TemplateBuilder& builder, CaptureIndex& index, const Capture& capture,
                              const uint8_t* templateBytes);
 
+struct DecodedTemplate;
+
+// The same score for a Template already checked and decoded.
+int16_t ScoreDecodedOnIndex(const Tolerances& tolerances, CaptureIndex& index, const Capture& capture,
+                            const DecodedTemplate& decoded);
+
 }  // namespace quorix

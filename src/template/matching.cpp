@@ -44,6 +44,12 @@ int16_t ScoreTemplateOnIndex(const TemplateBuilder& builder, CaptureIndex& index
   if (status != StatusOk) return status;
   DecodedTemplate decoded;
   DecodeTemplate(templateBytes, decoded);
+  const Tolerances tolerances{builder.distanceTolerance, builder.angleAtOwnerTolerance, builder.angleAtTargetTolerance};
+  return ScoreDecodedOnIndex(tolerances, index, capture, decoded);
+}
+
+int16_t ScoreDecodedOnIndex(const Tolerances& tolerances, CaptureIndex& index, const Capture& capture,
+                            const DecodedTemplate& decoded) {
   // The template capture LoadTemplate would build, on the stack: twelve typed nodes with their
   // triples as relations, in Template order.
   Minutia minutiae[kTemplateEntryCount];
@@ -58,7 +64,6 @@ int16_t ScoreTemplateOnIndex(const TemplateBuilder& builder, CaptureIndex& index
     nodes[e] = MinutiaNode{&minutiae[e], relations[e], kTripleCount};
   }
   // Rows 0..11 in column 0 are the whole table: one cell per row.
-  const Tolerances tolerances{builder.distanceTolerance, builder.angleAtOwnerTolerance, builder.angleAtTargetTolerance};
   RowSearch search = BeginRowSearch(index, capture, tolerances, index.rows);
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
     if (OfferCell(search, nodes[e], static_cast<int16_t>(e))) break;

@@ -1,0 +1,148 @@
+// The in-memory gallery: a gallery of copies of the Templates enrolled from the shared prints (each
+// under its own id), searched with one impression of every finger as the probe. Reported per probe
+// and then as the median over the probes, with the slowest and fastest probe as the spread, since
+// the cost grows with the probe's minutiae: comparisons per second per core (every score exact, and
+// the best 10), the same on all cores, and IdentifyFind measured in the same run as the yardstick.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_data.h"
+#include "engine/export_sequences.h"
+#include "gallery/gallery_search.h"
+
+namespace quorix::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kProbeImpression = 7;
+constexpr size_t kImpressions = 8;
+constexpr size_t kYardstickTemplates = 2000;
+constexpr int32_t kTop = 10;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string IdOf(size_t i) {
+  char id[32];
+  std::snprintf(id, sizeof(id), "person-%08zu", i);
+  return id;
+}
+
+struct GalleryHolder {
+  gallery::Gallery gallery{};
+  GalleryHolder() { gallery::InitGallery(gallery); }
+  ~GalleryHolder() { gallery::ReleaseGallery(gallery); }
+};
+
+bool Fill(GalleryHolder& holder, size_t size) {
+  const auto& templates = EnrolledTemplates();
+  if (gallery::ReserveGallery(holder.gallery, static_cast<int32_t>(size)) != 0) return false;
+  for (size_t i = 0; i < size; ++i) {
+    if (gallery::AddToGallery(holder.gallery, IdOf(i), templates[i % templates.size()].data()) != 0) return false;
+  }
+  return true;
+}
+
+// IdentifyFind's comparisons per second for one probe: the yardstick, in the same run.
+double IdentifyFindRate(const Print& probe) {
+  Engine engine{};
+  InitEngine(engine, kBenchMode);
+  const auto& templates = EnrolledTemplates();
+  double rate = 0.0;
+  if (IdentifyInit(engine, probe.pixels.data(), probe.width, probe.height) == 0) {
+    int32_t best = 0;
+    const Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < kYardstickTemplates; ++i) {
+      best = std::max<int32_t>(best, IdentifyFind(engine, templates[i % templates.size()].data()));
+    }
+    rate = static_cast<double>(kYardstickTemplates) / SecondsSince(start);
+    benchmark::DoNotOptimize(best);
+  }
+  ReleaseEngine(engine);
+  return rate;
+}
+
+// Args: gallery size, threads (0: every core), 0 = every score exact / 1 = the best 10.
+void BM_GalleryIdentify(benchmark::State& state) {
+  if (SkipWithoutPrints(state)) return;
+  const auto size = static_cast<size_t>(state.range(0));
+  const int32_t threads = state.range(1) > 0 ? static_cast<int32_t>(state.range(1))
+                                             : static_cast<int32_t>(std::thread::hardware_concurrency());
+  const bool topOnly = state.range(2) != 0;
+  GalleryHolder holder;
+  if (!Fill(holder, size)) {
+    state.SkipWithError("the gallery could not be filled");
+    return;
+  }
+  const auto& prints = SharedPrints();
+  std::vector<int16_t> scores(size);
+  std::vector<gallery::GalleryMatch> matches(kTop);
+  std::vector<double> perCore;
+  std::vector<double> ratios;
+  gallery::GalleryProbe probe;
+  gallery::InitGalleryProbe(probe, kBenchMode);
+  for (auto _ : state) {
+    for (size_t p = kProbeImpression; p < prints.size(); p += kImpressions) {
+      if (gallery::PrepareImageProbe(probe, prints[p].pixels.data(), prints[p].width, prints[p].height) != 0) continue;
+      const Clock::time_point start = Clock::now();
+      int32_t found = 0;
+      if (topOnly) {
+        gallery::IdentifyInGallery(holder.gallery, probe, kTop, threads, matches.data(), found);
+      } else {
+        gallery::ScoreGallery(holder.gallery, probe, threads, scores.data());
+      }
+      const double seconds = SecondsSince(start);
+      benchmark::DoNotOptimize(scores.data());
+      const double rate = static_cast<double>(size) / seconds / threads;
+      perCore.push_back(rate);
+      ratios.push_back(rate / IdentifyFindRate(prints[p]));
+    }
+  }
+  gallery::ReleaseGalleryProbe(probe);
+  if (perCore.empty()) return;
+  const double median = Median(perCore);
+  state.counters["per_core_per_s"] = median;
+  state.counters["slowest_probe"] = *std::min_element(perCore.begin(), perCore.end());
+  state.counters["fastest_probe"] = *std::max_element(perCore.begin(), perCore.end());
+  state.counters["all_threads_per_s"] = median * threads;
+  state.counters["x_IdentifyFind"] = Median(ratios);
+  state.counters["threads"] = threads;
+  state.counters["median_us"] = 1e6 / median;
+}
+BENCHMARK(BM_GalleryIdentify)
+    ->Args({100000, 1, 0})
+    ->Args({100000, 1, 1})
+    ->Args({100000, 4, 0})
+    ->Args({100000, 0, 0})
+    ->Args({100000, 0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Filling a gallery from Template bytes (each checked once), and what it holds per Template.
+void BM_GalleryLoad(benchmark::State& state) {
+  if (SkipWithoutPrints(state)) return;
+  const auto size = static_cast<size_t>(state.range(0));
+  double bytesPerTemplate = 0.0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    GalleryHolder holder;
+    const Clock::time_point start = Clock::now();
+    if (!Fill(holder, size)) {
+      state.SkipWithError("the gallery could not be filled");
+      return;
+    }
+    seconds = SecondsSince(start);
+    bytesPerTemplate = gallery::GalleryBytesPerTemplate(holder.gallery);
+  }
+  state.counters["load_s"] = seconds;
+  state.counters["bytes_per_template"] = bytesPerTemplate;
+  state.counters["median_us"] = seconds * 1e6 / static_cast<double>(size);
+}
+BENCHMARK(BM_GalleryLoad)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorix::bench
