@@ -3,10 +3,6 @@
 // spacing and about t² times the minutiae). Per size: the median time of the enhancement, the
 // extraction, the relation building and the whole CreateFPCode, the enhancement and extraction time
 // per megapixel, the minutiae count, and the peak memory one CreateFPCode adds to the process.
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +10,7 @@
 #include <string>
 
 #include "bench_data.h"
+#include "child_run.h"
 #include "enhance/enhance.h"
 #include "base/allocation.h"
 #include "engine/export_sequences.h"
@@ -50,49 +47,17 @@ std::vector<const Print*> FirstImpressions() {
   return chosen;
 }
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1.
-int64_t StatusKb(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
-  }
-  return -1;
-}
-
-// In a child process, so that nothing here disturbs the other benchmarks: freed heap memory goes
-// back to the system, the peak resident size is reset to the current one, one CreateFPCode runs on
-// a fresh engine, and the rise of the peak is the memory the call needed at its busiest. -1 when
-// the system does not tell.
+// The memory one CreateFPCode on a fresh engine needs at its busiest, in a child process.
 double PeakRiseMb(const Tiled& image, int16_t mode) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1.0;
-  const pid_t child = fork();
-  if (child < 0) return -1.0;
-  if (child == 0) {
-    close(fds[0]);
-    Engine engine{};
-    InitEngine(engine, mode);
-    std::vector<uint8_t> code(QUORIX_FPCODE_MAX_SIZE, 0);
-    malloc_trim(0);
-    int64_t rise = -1;
-    const int64_t before = StatusKb("VmRSS");
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5" << std::flush;  // peak := current
-    if (before >= 0 && reset) {
-      CreateFPCode(engine, image.pixels.data(), image.width, image.height, code.data());
-      rise = StatusKb("VmHWM") - before;
-    }
-    ReleaseEngine(engine);
-    const ssize_t written = write(fds[1], &rise, sizeof rise);
-    _exit(written == sizeof rise ? 0 : 1);
-  }
-  close(fds[1]);
-  int64_t rise = -1;
-  const ssize_t got = read(fds[0], &rise, sizeof rise);
-  close(fds[0]);
-  waitpid(child, nullptr, 0);
-  return got == sizeof rise && rise >= 0 ? static_cast<double>(rise) / 1024.0 : -1.0;
+  Engine engine{};
+  std::vector<uint8_t> code;
+  return RunInChild(
+             [&] {
+               InitEngine(engine, mode);
+               code.assign(QUORIX_FPCODE_MAX_SIZE, 0);
+             },
+             [&] { CreateFPCode(engine, image.pixels.data(), image.width, image.height, code.data()); })
+      .peakRiseMb;
 }
 
 double Since(std::chrono::steady_clock::time_point start) {

@@ -35,12 +35,12 @@ void DiscardUncountedCapture(Engine& engine) {
   engine.captures[engine.captureCount] = Capture{nullptr, 0};
 }
 
-int16_t FinishCapture(Engine& engine, Stage stage) {
+int16_t FinishCapture(Engine& engine, Stage stage, int32_t countLimit) {
   const int16_t k = engine.captureCount;
   MinutiaTable& table = *engine.tables[k];
   Capture& capture = engine.captures[k];
   // Counts are 16 bits from here on: a capture that cannot be counted is refused, not wrapped.
-  if (table.count > INT16_MAX) {
+  if (table.count > INT16_MAX || table.count > countLimit) {
     DiscardUncountedCapture(engine);
     return Fail(engine);
   }
@@ -62,7 +62,7 @@ int16_t FinishCapture(Engine& engine, Stage stage) {
   return engine.status;
 }
 
-int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage) {
+int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage, int32_t countLimit) {
   if (GrowCaptureArrays(engine) != 0) return engine.status;
 
   WorkingSet& set = engine.workingSet;
@@ -87,7 +87,7 @@ int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage) {
     DiscardUncountedCapture(engine);
     return engine.status;
   }
-  return FinishCapture(engine, stage);
+  return FinishCapture(engine, stage, countLimit);
 }
 
 int16_t LoadTemplateIntoBuilder(Engine& engine, const uint8_t* templateBytes) {

@@ -8,8 +8,10 @@
 namespace quorix {
 
 // Enhancement, extraction, relations and the builder stage for one image of the engine's size.
-// Returns the stage result or a negative status; also stored in engine.status.
-int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage);
+// Returns the stage result or a negative status; also stored in engine.status. A capture of more
+// than `countLimit` minutiae, which the export could not use, fails with -1 before its relations
+// are built (they grow with the square of the count).
+int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage, int32_t countLimit = INT16_MAX);
 
 // Checks a caller's Template and loads it into the builder; the result is stored in engine.status.
 int16_t LoadTemplateIntoBuilder(Engine& engine, const uint8_t* templateBytes);
@@ -20,7 +22,7 @@ int16_t GrowCaptureArrays(Engine& engine);
 // Gives up the uncounted capture at index captureCount: releases its table at once.
 void DiscardUncountedCapture(Engine& engine);
 // From a filled MinutiaTable at index captureCount: node array, counting, relations, builder stage.
-int16_t FinishCapture(Engine& engine, Stage stage);
+int16_t FinishCapture(Engine& engine, Stage stage, int32_t countLimit = INT16_MAX);
 
 // True when the current capture exists and the export that made it completed it.
 bool HasReadyCapture(const Engine& engine);

@@ -18,7 +18,8 @@ constexpr int16_t kIndexedNodeLimit = 4096;
 
 int16_t CreateFPCode(Engine& engine, const uint8_t* image, int32_t width, int32_t height, uint8_t* fpCode) {
   if (ResetForImage(engine, width, height) != 0) return engine.status;
-  if (ProcessCapture(engine, image, StageNone) != 0) return engine.status;
+  // A capture the record cannot hold ends in -1 whatever follows: refused before its relations.
+  if (ProcessCapture(engine, image, StageNone, kFPCodeMaxMinutiae) != 0) return engine.status;
   return WriteFPCode(engine, fpCode);
 }
 

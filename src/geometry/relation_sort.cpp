@@ -20,22 +20,9 @@
 namespace quorix {
 namespace {
 
-constexpr int32_t kRankSortLimit = 256;  // longer lists (captures of over 257 minutiae) take the plain sort
+constexpr int32_t kRankSortLimit = 256;  // longer lists (captures of over 257 minutiae) take the long form
 constexpr int32_t kRadixBits = 5;
-constexpr int32_t kRadix = 1 << kRadixBits;  // lists spanning 1024 distances or more take the plain sort
-
-// One stable counting pass over the digit of each key at bit `shift`.
-void CountingPass(const uint32_t* from, uint32_t* to, int32_t count, int32_t shift) {
-  int32_t start[kRadix] = {};
-  for (int32_t k = 0; k < count; ++k) ++start[(from[k] >> shift) & (kRadix - 1)];
-  int32_t sum = 0;
-  for (int32_t digit = 0; digit < kRadix; ++digit) {
-    const int32_t size = start[digit];
-    start[digit] = sum;
-    sum += size;
-  }
-  for (int32_t k = 0; k < count; ++k) to[start[(from[k] >> shift) & (kRadix - 1)]++] = from[k];
-}
+constexpr int32_t kRadix = 1 << kRadixBits;  // lists spanning 1024 distances or more take the long form
 
 // How many of the first `smaller` sorted relations (those below the run's distance) stood before
 // entry `entry`.
@@ -78,6 +65,21 @@ void OrderLongRun(Relation* run, int32_t* entries, int32_t smaller, int32_t size
 }
 
 }  // namespace
+
+void CountingPass(const uint32_t* from, uint32_t* to, int32_t count, int32_t shift, int32_t digitBits) {
+  constexpr int32_t kMostDigits = 256;
+  const int32_t digits = 1 << digitBits;
+  const uint32_t mask = static_cast<uint32_t>(digits - 1);
+  int32_t start[kMostDigits] = {};
+  for (int32_t k = 0; k < count; ++k) ++start[(from[k] >> shift) & mask];
+  int32_t sum = 0;
+  for (int32_t digit = 0; digit < digits; ++digit) {
+    const int32_t size = start[digit];
+    start[digit] = sum;
+    sum += size;
+  }
+  for (int32_t k = 0; k < count; ++k) to[start[(from[k] >> shift) & mask]++] = from[k];
+}
 
 void OrderEqualRuns(Relation* sorted, int32_t* entries, int32_t count) {
   if (count > kRankSortLimit) return;
@@ -134,7 +136,7 @@ void SortRelations(MinutiaNode& node) {
   }
 }
 
-void SortRelationsFast(MinutiaNode& node) {
+void SortRelationsFast(MinutiaNode& node, const RelationSortRoom& room) {
   const int32_t count = node.relationCount;
   if (count < 2) return;
   Relation* relations = node.relations;
@@ -145,7 +147,11 @@ void SortRelationsFast(MinutiaNode& node) {
     highest = relations[k].distance > highest ? relations[k].distance : highest;
   }
   if (count > kRankSortLimit || highest - lowest >= kRadix * kRadix) {
-    SortRelations(node);
+    if (room.capacity >= count) {
+      SortLongRelations(node, room);
+    } else {
+      SortRelations(node);
+    }
     return;
   }
   // Distance then entry order, by two stable counting passes over the distance's digits.
@@ -154,8 +160,8 @@ void SortRelationsFast(MinutiaNode& node) {
   for (int32_t k = 0; k < count; ++k) {
     keys[k] = (static_cast<uint32_t>(relations[k].distance - lowest) << 16) | static_cast<uint32_t>(k);
   }
-  CountingPass(keys, passed, count, 16);
-  CountingPass(passed, keys, count, 16 + kRadixBits);
+  CountingPass(keys, passed, count, 16, kRadixBits);
+  CountingPass(passed, keys, count, 16 + kRadixBits, kRadixBits);
   int32_t order[kRankSortLimit];
   Relation sorted[kRankSortLimit];
   for (int32_t r = 0; r < count; ++r) {

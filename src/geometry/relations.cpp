@@ -63,6 +63,9 @@ constexpr int32_t kPairSortLimit = 64;
 constexpr int32_t kPairCapacity = kPairSortLimit * (kPairSortLimit - 1) / 2;
 constexpr int32_t kDistanceSpan = 1024;  // distances a capture-wide count covers
 constexpr int32_t kTargetBits = 6;       // a sorted pair is first << 6 | second
+constexpr int32_t kStackSortLimit = 256;
+constexpr int32_t kPairTile =
+    64;  // nodes per side of a tile of pairs  // longest list SortRelationsFast orders on the stack
 
 // Every pair's values once, all pairs ordered by distance with a counting sort (pairs in (first,
 // second) order within a distance), and each node's list filled by walking that order: node i meets
@@ -174,21 +177,34 @@ int16_t BuildRelations(Capture& capture) {
     return -1;
   }
   if (n <= kPairSortLimit && BuildFromSortedPairs(capture)) return 0;
-  // Each pair once: its distance is the same from both ends and its two angles trade places.
+  // Lists too long for the stack-sized sort share one working block, so that relation building
+  // stays quadratic in the count and needs the relations plus one list's room, no more.
+  RelationSortRoom room{};
+  if (n - 1 > kStackSortLimit && ReserveSortRoom(room, n - 1) != 0) return -1;
+  // Each pair once: its distance is the same from both ends and its two angles trade places. The
+  // pairs go tile by tile, so that the writes into the second node's list (one per list) stay within
+  // a few cache lines of each other for large captures.
   const bool narrow = HasNarrowSpan(capture);
-  for (int16_t i = 0; i < n; ++i) {
-    MinutiaNode& first = capture.nodes[i];
-    for (int16_t j = static_cast<int16_t>(i + 1); j < n; ++j) {
-      MinutiaNode& second = capture.nodes[j];
-      const PairValues pair = ComputePair(*first.minutia, *second.minutia, narrow);
-      first.relations[j - 1] = Relation{pair.distance, pair.atFirst, pair.atSecond, &second};
-      second.relations[i] = Relation{pair.distance, pair.atSecond, pair.atFirst, &first};
+  for (int32_t firstTile = 0; firstTile < n; firstTile += kPairTile) {
+    const int32_t firstEnd = std::min<int32_t>(firstTile + kPairTile, n);
+    for (int32_t secondTile = firstTile; secondTile < n; secondTile += kPairTile) {
+      const int32_t secondEnd = std::min<int32_t>(secondTile + kPairTile, n);
+      for (int32_t i = firstTile; i < firstEnd; ++i) {
+        MinutiaNode& first = capture.nodes[i];
+        for (int32_t j = std::max(secondTile, i + 1); j < secondEnd; ++j) {
+          MinutiaNode& second = capture.nodes[j];
+          const PairValues pair = ComputePair(*first.minutia, *second.minutia, narrow);
+          first.relations[j - 1] = Relation{pair.distance, pair.atFirst, pair.atSecond, &second};
+          second.relations[i] = Relation{pair.distance, pair.atSecond, pair.atFirst, &first};
+        }
+      }
     }
   }
   for (int16_t i = 0; i < n; ++i) {
     capture.nodes[i].relationCount = static_cast<int16_t>(n - 1);
-    SortRelationsFast(capture.nodes[i]);
+    SortRelationsFast(capture.nodes[i], room);
   }
+  ReleaseSortRoom(room);
   return 0;
 }
 

@@ -10,7 +10,8 @@
 namespace quorix {
 namespace {
 
-constexpr int32_t kIndexSpan = 1024;  // distances an index covers; built lists span at most 708
+constexpr int32_t kIndexSpan = 1024;            // distances an index covers; built lists span at most 708
+constexpr int32_t kIndexedCaptureLimit = 1024;  // larger captures are searched node by node
 
 // Where the placed node's relations of each distance begin. Only the existence of a matching
 // relation counts, not which one matched first, so on a list sorted by distance only the relations
@@ -59,6 +60,22 @@ inline bool AnglesMatch(const Relation& r, const Relation& s, const Tolerances& 
           static_cast<int>(Within(int32_t{s.angleAtTarget} - r.angleAtTarget, tolerance.angleAtTarget))) != 0;
 }
 
+// The first relation of a sorted list whose distance is at least `value` (a binary search: lists
+// spanning too many distances for an index may hold thousands of relations).
+int32_t FirstAtLeast(const Relation* relations, int32_t count, int32_t value) {
+  int32_t low = 0;
+  int32_t high = count;
+  while (low < high) {
+    const int32_t middle = low + (high - low) / 2;
+    if (relations[middle].distance < value) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
 int16_t CountMatches(const MinutiaNode& q, const MinutiaNode& s, const Tolerances& tolerance,
                      const DistanceIndex& index) {
   const Relation* relations = s.relations;
@@ -77,7 +94,8 @@ int16_t CountMatches(const MinutiaNode& q, const MinutiaNode& s, const Tolerance
       continue;
     }
     const int32_t stop = index.sorted ? int32_t{r.distance} + tolerance.distance : INT32_MAX;
-    for (int32_t j = 0; j < sCount && relations[j].distance <= stop; ++j) {
+    const int32_t begin = index.sorted ? FirstAtLeast(relations, sCount, int32_t{r.distance} - tolerance.distance) : 0;
+    for (int32_t j = begin; j < sCount && relations[j].distance <= stop; ++j) {
       if (Within(int32_t{relations[j].distance} - r.distance, tolerance.distance) &&
           AnglesMatch(r, relations[j], tolerance)) {
         ++count;
@@ -127,6 +145,12 @@ int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s) {
 }
 
 int16_t FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow) {
+  // The index holds every relation of the capture again: past a size far beyond real prints the
+  // nodes are tested one by one instead, which costs the same lookups and no memory.
+  if (capture.nodeCount > kIndexedCaptureLimit) {
+    for (int32_t s = 0; s < capture.nodeCount; ++s) nodeRow[s] = FindMatchingRow(builder, capture.nodes[s]);
+    return 0;
+  }
   CaptureIndex index;
   if (BuildCaptureIndex(index, capture) != 0) return -1;
   RowSearch search = BeginRowSearch(index, capture, BuilderTolerances(builder), nodeRow);

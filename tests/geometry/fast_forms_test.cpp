@@ -12,6 +12,8 @@
 #include "geometry/integer_geometry_internal.h"
 #include "geometry/relations_internal.h"
 #include "base/allocation.h"
+#include "base/byte_fields.h"
+#include "quorixc.h"
 #include "support/test_data.h"
 
 namespace quorix {
@@ -153,7 +155,10 @@ std::vector<int32_t> SortedTargets(const std::vector<int16_t>& distances, bool f
   EXPECT_EQ(ReserveRelations(node, count), 0);
   for (int16_t i = 0; i < count; ++i) AddRelation(node, distances[i], 1, 2, &targets[i]);
   if (fast) {
-    SortRelationsFast(node);
+    RelationSortRoom room{};
+    EXPECT_EQ(ReserveSortRoom(room, count), 0);
+    SortRelationsFast(node, room);
+    ReleaseSortRoom(room);
   } else {
     SortRelations(node);
   }
@@ -166,7 +171,7 @@ std::vector<int32_t> SortedTargets(const std::vector<int16_t>& distances, bool f
 
 TEST(FastGeometry, RankSortLeavesTheExchangeSortOrder) {
   std::mt19937 random(3);
-  // Few distinct values make long runs of ties; lengths past the rank limit take the plain sort.
+  // Few distinct values make long runs of ties; lengths past the rank limit take the long form.
   const int32_t spreads[] = {1, 2, 3, 5, 12, 40, 700, 65535};
   for (int32_t spread : spreads) {
     std::uniform_int_distribution<int32_t> value(-spread / 2, (spread + 1) / 2);
@@ -177,6 +182,17 @@ TEST(FastGeometry, RankSortLeavesTheExchangeSortOrder) {
         ASSERT_EQ(SortedTargets(distances, true), SortedTargets(distances, false))
             << "spread " << spread << ", length " << length;
       }
+    }
+  }
+  // Lists of FP codes with thousands of minutiae: all equal, a few values (runs of hundreds with many
+  // smaller relations between them), and nearly distinct.
+  for (int32_t spread : {1, 3, 40, 2000, 65535}) {
+    std::uniform_int_distribution<int32_t> value(-spread / 2, (spread + 1) / 2);
+    for (int32_t length : {257, 600, 2500}) {
+      std::vector<int16_t> distances;
+      for (int32_t i = 0; i < length; ++i) distances.push_back(static_cast<int16_t>(value(random)));
+      ASSERT_EQ(SortedTargets(distances, true), SortedTargets(distances, false))
+          << "spread " << spread << ", length " << length;
     }
   }
   // The documented cases: 3, 3, 1 to P, Q, R ends R, Q, P.
@@ -216,7 +232,7 @@ TEST(FastGeometry, RelationListsEqualThePlainBuilding) {
   for (int32_t extent : extents) {
     std::uniform_int_distribution<int32_t> coordinate(0, extent);
     std::uniform_int_distribution<int32_t> offset(-20, 20);
-    for (int32_t count : {0, 1, 2, 3, 17, 60, 270}) {
+    for (int32_t count : {0, 1, 2, 3, 17, 60, 270, 700}) {
       std::vector<Minutia> minutiae;
       for (int32_t i = 0; i < count; ++i) {
         const int32_t x = coordinate(random);
@@ -226,6 +242,35 @@ TEST(FastGeometry, RelationListsEqualThePlainBuilding) {
       ExpectSameRelations(minutiae);
     }
   }
+}
+
+// Real minutiae in long lists: the FP codes of shared prints laid side by side as one capture, the
+// way a tiled large image gives them, and FP codes spread over the whole 16-bit plane.
+TEST(FastGeometry, LongRealListsEqualThePlainBuilding) {
+  const std::filesystem::path dir = test::FingerprintSetDir(test::FingerprintSets().front());
+  if (!test::HaveDir(dir)) GTEST_SKIP() << "shared prints absent";
+  std::vector<Minutia> tiled;
+  std::vector<Minutia> spread;
+  std::vector<uint8_t> code(QUORIX_FPCODE_MAX_SIZE);
+  int32_t tile = 0;
+  for (const char* name : {"101_1", "101_2", "102_1", "103_3", "104_1", "105_2", "106_1", "107_4"}) {
+    const test::GreyImage image = test::ReadPgm(dir / (std::string(name) + ".pgm"));
+    const int16_t length = CreateFPCode(image.pixels.data(), image.width, image.height, code.data());
+    ASSERT_GT(length, 0) << name;
+    const int32_t count = ReadI16(code.data() + 7);
+    const int32_t dx = (tile % 4) * image.width;
+    const int32_t dy = (tile / 4) * image.height;
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t* record = code.data() + 9 + 8 * i;
+      const Minutia m = At(ReadI16(record), ReadI16(record + 2), ReadI16(record + 4), ReadI16(record + 6));
+      tiled.push_back(At(m.x + dx, m.y + dy, m.dirX + dx, m.dirY + dy));
+      spread.push_back(At(m.x * 60 - 16000, m.y * 60 - 16000, m.dirX * 60 - 16000, m.dirY * 60 - 16000));
+    }
+    ++tile;
+  }
+  ASSERT_GT(tiled.size(), 257u);
+  ExpectSameRelations(tiled);
+  ExpectSameRelations(spread);
 }
 
 }  // namespace
