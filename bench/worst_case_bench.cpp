@@ -104,7 +104,13 @@ void BM_WorstCreateFPCode(benchmark::State& state) {
   ReleaseEngine(engine);
   Report(state, run, FPCodeMinutiae(code, result), result);
 }
-BENCHMARK(BM_WorstCreateFPCode)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstCreateFPCode)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Five noise captures of one enrollment, fed to CreateTemplate in turn.
 void BM_WorstEnrollment(benchmark::State& state) {

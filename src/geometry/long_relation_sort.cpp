@@ -47,10 +47,10 @@ Carved Carve(const RelationSortRoom& room) {
   carved.keys = reinterpret_cast<uint32_t*>(carved.sorted + c);
   carved.passed = carved.keys + c;
   carved.entries = reinterpret_cast<int32_t*>(carved.passed + c);
-  carved.passedTree = carved.entries + c;      // c + 1 cells
-  carved.below = carved.passedTree + c + 1;    // c cells
-  carved.slotTree = carved.below + c;          // c + 1 cells
-  carved.order = carved.slotTree + c + 1;      // c cells
+  carved.passedTree = carved.entries + c;    // c + 1 cells
+  carved.below = carved.passedTree + c + 1;  // c cells
+  carved.slotTree = carved.below + c;        // c + 1 cells
+  carved.order = carved.slotTree + c + 1;    // c cells
   return carved;
 }
 

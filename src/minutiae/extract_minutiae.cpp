@@ -15,8 +15,7 @@ int32_t ExtractMinutiae(MinutiaTable& table) {
   RemoveFourNeighbourPixels(table.image, table.width, table.height);
   MarkEdgeEnds(table.image, table.width, table.height);
   MarkCandidates(table.image, table.width, table.height);
-  DetectMinutiae(table);
-  return 0;
+  return DetectMinutiae(table);
 }
 
 }  // namespace quorix

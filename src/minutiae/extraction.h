@@ -136,14 +136,16 @@ void MarkEdgeEnds(uint8_t* image, int32_t width, int32_t height);
 void MarkCandidates(uint8_t* image, int32_t width, int32_t height);
 
 // Step 6: validates every candidate by ridge walks, in raster order, and appends the accepted ones.
-void DetectMinutiae(MinutiaTable& table);
+// 0, or -1 as soon as an accepted minutia cannot be appended (the pass stops there).
+int32_t DetectMinutiae(MinutiaTable& table);
 
 // Walks along the ridge from `at` (a neighbour of the pixel at linear index `fromIndex`). Returns
 // table.traceLength with `at` moved to the walk's end point, or 0 when the walk stops early.
 int32_t TraceRidge(const MinutiaTable& table, int64_t fromIndex, Point& at);
 
-void CheckEnding(MinutiaTable& table, Point candidate);
-void CheckBifurcation(MinutiaTable& table, Point candidate);
+// 0, or -1 when the accepted minutia cannot be appended.
+int32_t CheckEnding(MinutiaTable& table, Point candidate);
+int32_t CheckBifurcation(MinutiaTable& table, Point candidate);
 
 // Append one record and label its direction point LabelClaimed. 1, or -1 when the array cannot
 // grow (nothing appended, nothing labelled).

@@ -29,7 +29,8 @@ struct MinutiaTable {
 // (the table must then not be used for extraction).
 int32_t InitMinutiaTable(MinutiaTable& table, uint8_t* image, int32_t width, int32_t height, int32_t traceLength);
 
-// Runs the whole extraction over the table's image; always 0.
+// Runs the whole extraction over the table's image. 0, or -1 when an accepted minutia cannot be
+// appended: the capture is then not whole and must fail.
 int32_t ExtractMinutiae(MinutiaTable& table);
 
 // Releases the array; the table is left empty (no array, capacity 0, count 0). Returns 0.

@@ -1,6 +1,6 @@
 // Every allocation of each export sequence made to fail in turn, on a real print: the step whose
 // allocation fails reports the design's status (-1, or 0 from a CreateTemplate capture; a failed
-// growth of a Minutia array only leaves that minutia out), nothing leaks (releasing the engine
+// growth of a Minutia array fails the capture like any other), nothing leaks (releasing the engine
 // gives back every block), nothing crashes under the sanitizers, and the same sequence run again
 // on the same engine gives exactly the clean run's results and records.
 //
@@ -134,27 +134,6 @@ void ExpectNoMemoryAt(const Outcome&, const Outcome& failed, size_t failing, int
   EXPECT_EQ(failed.statuses[failing], StatusNoMemory) << "allocation " << i;
 }
 
-// The one allocation whose failure the design does not report: enlarging a capture's Minutia array
-// (beyond its first 400 records). The append records nothing and detection goes on, so the capture
-// and its FP code succeed with exactly that one minutia left out (the next append grows the array).
-// Any other failing allocation gives -1.
-void ExpectNoMemoryOrOneMinutiaLeftOut(const Outcome& clean, const Outcome& failed, size_t failing, int64_t i) {
-  if (failed.results[failing] < 0 || clean.record.size() < 9 + 8 * 400) {
-    ExpectNoMemoryAt(clean, failed, failing, i);
-    return;
-  }
-  ASSERT_EQ(failed.record.size() + 8, clean.record.size()) << "allocation " << i;
-  EXPECT_EQ(failed.statuses[failing], StatusOk) << "allocation " << i;
-  size_t left = 9;
-  while (left < failed.record.size() &&
-         std::equal(failed.record.begin() + left, failed.record.begin() + left + 8, clean.record.begin() + left)) {
-    left += 8;
-  }
-  EXPECT_GE(left, size_t{9 + 8 * 400}) << "allocation " << i << ": a minutia within the first 400 left out";
-  EXPECT_TRUE(std::equal(failed.record.begin() + left, failed.record.end(), clean.record.begin() + left + 8))
-      << "allocation " << i << ": more than one minutia left out";
-}
-
 std::vector<Sequence> Sequences(const Inputs& in) {
   const GreyImage& image = in.image;
   return {
@@ -166,7 +145,7 @@ std::vector<Sequence> Sequences(const Inputs& in) {
          run.record.resize(run.results[0] > 0 ? run.results[0] : 0);
          return run;
        },
-       ExpectNoMemoryOrOneMinutiaLeftOut},
+       ExpectNoMemoryAt},
       {"CreateTemplate x4",
        [&](Engine& engine) {
          Outcome run;

@@ -212,24 +212,24 @@ TEST(AddBifurcation, ClosestPairAndItsTieBreak) {
   }
 }
 
-// When the array cannot grow, the accepted ending is not recorded: its pixel is already claimed,
-// its direction point is not. Detection goes on, and the next append tries to grow again: here the
-// other end of the segment walks through the unclaimed point.
-TEST(DetectMinutiae, FailedGrowthRecordsNothingAndDetectionGoesOn) {
+// When the array cannot grow, the accepted ending is not recorded (its pixel is already claimed,
+// its direction point is not) and detection reports the failure at once: the other end of the
+// segment, which would still fit after a later growth, is not looked at.
+TEST(DetectMinutiae, FailedGrowthEndsDetectionWithMinusOne) {
   Skeleton image = Blank(40, 20);
   DrawSegment(image, {5, 10}, {1, 0}, 23);
   TableOver owner(image);
   MinutiaTable& table = owner.table;
   for (int32_t i = 0; i < kMinutiaInitialCapacity; ++i) AppendMinutia(table, Minutia{i, 0, MinutiaEnding, i, 1});
   ArmAllocationFailure(1);
-  DetectMinutiae(table);
+  const int32_t result = DetectMinutiae(table);
   ArmAllocationFailure(0);
+  EXPECT_EQ(result, -1);
   EXPECT_EQ(image.at(5, 10), LabelClaimed);
-  EXPECT_EQ(image.at(25, 10), LabelRidge);  // the dropped minutia's direction point
-  ASSERT_EQ(table.count, kMinutiaInitialCapacity + 1);
-  EXPECT_EQ(table.capacity, kMinutiaInitialCapacity + kMinutiaGrowth);
-  EXPECT_EQ(Listed(table).back(), Line(27, 10, MinutiaEnding, 7, 10));
-  EXPECT_EQ(image.at(7, 10), LabelClaimed);
+  EXPECT_EQ(image.at(25, 10), LabelRidge);  // the unrecorded minutia's direction point
+  EXPECT_EQ(table.count, kMinutiaInitialCapacity);
+  EXPECT_EQ(table.capacity, kMinutiaInitialCapacity);
+  EXPECT_EQ(image.at(27, 10), LabelEndingCandidate);  // never checked
 }
 
 // Below 16 pixels either way nothing is read or written and nothing is found.
