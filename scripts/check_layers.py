@@ -22,6 +22,7 @@ LAYERS = {
     "engine": ["base", "enhance", "geometry", "minutiae", "template"],
     "api": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
     "gallery": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
+    "sdk": ["base", "enhance", "geometry", "minutiae", "template", "engine", "gallery"],
 }
 
 # Folders outside src/ that may use only the public headers.

@@ -1,12 +1,14 @@
-// The C++ API against the C exports: the same records and scores byte for byte, instances that
-// share nothing (several threads give one instance's results), and the sizes it checks itself.
+// The C++ API (header-only over the C API) against the classic C exports: the same records and
+// scores byte for byte, instances that share nothing (several threads give one instance's
+// results), and the statuses of what it is given wrongly.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "base/allocation.h"
-#include "quorix.hpp"
+#include "quorix/quorix.hpp"
 #include "quorixc.h"
 #include "support/engine_fixture.h"
 
@@ -200,34 +202,37 @@ TEST(CppApiChecks, SizesAreCheckedBeforeTheLibraryReadsAnything) {
   struct Case {
     const char* what;
     ImageView image;
+    Status status;
   };
   const Case images[] = {
-      {"width 0", {pixels, 0, 48}},
-      {"height 32768", {pixels, 1, 32768}},
-      {"fewer pixels than width x height", {std::span(pixels).first(64 * 48 - 1), 64, 48}},
+      {"width 0", {pixels, 0, 48}, Status::BadSize},
+      {"height 32768", {pixels, 1, 32768}, Status::BadSize},
+      {"fewer pixels than width x height", {std::span(pixels).first(64 * 48 - 1), 64, 48}, Status::Truncated},
+      {"no pixels", {ByteView{}, 64, 48}, Status::NullArgument},
   };
   FingerprintEngine engine;
   for (const Case& c : images) {
-    EXPECT_EQ(engine.CreateFPCode(c.image).status, Status::BadSize) << c.what;
-    EXPECT_EQ(engine.Verify(c.image, templ).status, Status::BadSize) << c.what;
-    EXPECT_EQ(engine.IdentifyInit(c.image), Status::BadSize) << c.what;
-    EXPECT_EQ(engine.AddEnrollmentCapture(c.image).status, Status::BadSize) << c.what;
+    EXPECT_EQ(engine.CreateFPCode(c.image).status, c.status) << c.what;
+    EXPECT_EQ(engine.Verify(c.image, templ).status, c.status) << c.what;
+    EXPECT_EQ(engine.IdentifyInit(c.image), c.status) << c.what;
+    EXPECT_EQ(engine.AddEnrollmentCapture(c.image).status, c.status) << c.what;
   }
   const ImageView good{pixels, 64, 48};
-  EXPECT_EQ(engine.Verify(good, shortTemplate).status, Status::BadSize);
-  EXPECT_EQ(engine.IdentifyFind(shortTemplate).status, Status::BadSize);
-  EXPECT_EQ(TemplateLength(shortTemplate).status, Status::BadSize);
+  EXPECT_EQ(engine.Verify(good, shortTemplate).status, Status::Truncated);
+  ASSERT_EQ(engine.IdentifyInit(good), Status::Ok);
+  EXPECT_EQ(engine.IdentifyFind(shortTemplate).status, Status::Truncated);
+  EXPECT_EQ(TemplateLength(shortTemplate).status, Status::Truncated);
 
   std::vector<uint8_t> code = engine.CreateFPCode(good).value;
   ASSERT_EQ(code.size(), 9u);
-  EXPECT_EQ(engine.VerifyFPCode(std::span(code).first(8), templ).status, Status::BadSize);
+  EXPECT_EQ(engine.VerifyFPCode(std::span(code).first(8), templ).status, Status::Truncated);
   code[5] = 17;  // the header now claims a minutia that is not there
-  EXPECT_EQ(engine.VerifyFPCode(code, templ).status, Status::BadSize);
+  EXPECT_EQ(engine.VerifyFPCode(code, templ).status, Status::Truncated);
 
   // Later captures of an enrollment must have the first one's size.
   engine.StartEnrollment();
   ASSERT_TRUE(engine.AddEnrollmentCapture(good).ok());
-  EXPECT_EQ(engine.AddEnrollmentCapture(ImageView{pixels, 48, 64}).status, Status::BadSize);
+  EXPECT_EQ(engine.AddEnrollmentCapture(ImageView{pixels, 48, 64}).status, Status::SizeMismatch);
   const Result<EnrollmentStep> second = engine.AddEnrollmentCapture(good);
   EXPECT_TRUE(second.ok());
   EXPECT_EQ(second.value.capture, 2) << "the refused capture did not count";
@@ -294,14 +299,16 @@ TEST(CppApiChecks, EnginesMoveAndReportWhatCannotBeHad) {
   EXPECT_TRUE(second.valid());
   EXPECT_EQ(second.mode(), 4);
   const std::vector<uint8_t> pixels(64 * 48, 120);
-  EXPECT_EQ(first.CreateFPCode(ImageView{pixels, 64, 48}).status, Status::NoMemory);
+  EXPECT_EQ(first.CreateFPCode(ImageView{pixels, 64, 48}).status, Status::NullArgument);
   first = std::move(second);
   EXPECT_TRUE(first.valid());
   EXPECT_EQ(first.mode(), 4);
 
   FingerprintEngine idle;
-  EXPECT_EQ(idle.IdentifyFind(MakeSyntheticTemplate()).status, Status::NoMemory) << "nothing to identify yet";
+  EXPECT_EQ(idle.IdentifyFind(MakeSyntheticTemplate()).status, Status::NoProbe) << "nothing to identify yet";
+  EXPECT_EQ(FingerprintEngine(5).creationStatus(), Status::BadMode);
   EXPECT_STREQ(Version(), VersionQuorix());
+  EXPECT_STREQ(SdkVersion(), "1.0.0");
 }
 
 // The C export answers 0 for an enrollment capture that ran out of memory; the C++ API says so.

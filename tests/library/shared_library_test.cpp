@@ -1,5 +1,6 @@
-// The built shared library as a host sees it: exactly the ten exports, the engine ready in mode 2
-// as soon as the library is loaded, everything released when it is unloaded.
+// The built shared libraries as a host sees them: libquorixc with exactly the ten exports, the
+// engine ready in mode 2 as soon as it is loaded, everything released when it is unloaded; libquorix
+// with only quorix_ names.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -16,20 +17,45 @@ const std::set<std::string> kExports = {"CreateFPCode", "CreateTemplate", "GetLe
                                         "IdentifyFind", "IdentifyInit",   "InitQuorix",        "Verify",
                                         "VerifyFPCode", "VersionQuorix"};
 
-TEST(SharedLibrary, ExportsExactlyTheTenFunctions) {
-  const std::string command = std::string("nm -D --defined-only ") + QUORIXC_LIBRARY + " 2>/dev/null";
+// The names a library defines (any symbol kind), as nm lists them; empty when nm is missing.
+std::set<std::string> DefinedNames(const char* library, bool functionsOnly) {
+  const std::string command = std::string("nm -D --defined-only ") + library + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::set<std::string> defined;
+  if (pipe == nullptr) return defined;
   char line[512];
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
     char address[64], kind[8], name[400];
-    if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3 && std::string(kind) == "T") {
+    if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3 && (!functionsOnly || std::string(kind) == "T")) {
       defined.insert(name);
     }
   }
-  if (pclose(pipe) != 0 && defined.empty()) GTEST_SKIP() << "nm is not available";
+  pclose(pipe);
+  return defined;
+}
+
+TEST(SharedLibrary, ExportsExactlyTheTenFunctions) {
+  const std::set<std::string> defined = DefinedNames(QUORIXC_LIBRARY, true);
+  if (defined.empty()) GTEST_SKIP() << "nm is not available";
   EXPECT_EQ(defined, kExports);
+}
+
+TEST(SharedLibrary, TheCApiLibraryExportsOnlyItsOwnNames) {
+  const std::set<std::string> defined = DefinedNames(QUORIX_LIBRARY, false);
+  if (defined.empty()) GTEST_SKIP() << "nm is not available";
+  for (const std::string& name : defined) {
+    // The version node the linker adds names the symbol version, not a function.
+    if (name == "QUORIX_1.0") continue;
+    EXPECT_EQ(name.rfind("quorix_", 0), 0u) << name;
+  }
+  EXPECT_TRUE(defined.count("quorix_engine_create") == 1 && defined.count("quorix_status_message") == 1);
+  void* library = dlopen(QUORIX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto version = reinterpret_cast<const char* (*)()>(dlsym(library, "quorix_version"));
+  ASSERT_NE(version, nullptr);
+  EXPECT_STREQ(version(), "1.0.0");
+  EXPECT_EQ(dlsym(library, "CreateFPCode"), nullptr) << "the classic exports live in libquorixc only";
+  EXPECT_EQ(dlclose(library), 0);
 }
 
 TEST(SharedLibrary, LoadsReadyInModeTwoAndUnloadsCleanly) {

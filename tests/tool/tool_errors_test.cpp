@@ -107,7 +107,8 @@ TEST_F(ToolErrors, UsageErrorsPointToTheHelp) {
   const Case cases[] = {
       {{"extract"}, "quorix extract: no IMAGE given"},
       {{"extract", "flat.pgm", "--frobnicate"}, "quorix extract: unknown option --frobnicate"},
-      {{"extract", "flat.pgm", "--mode", "two"}, "--mode takes a whole number"},
+      {{"extract", "flat.pgm", "--mode", "two"}, "--mode takes 1, 2, 3 or 4"},
+      {{"extract", "flat.pgm", "--mode", "5"}, "--mode takes 1, 2, 3 or 4"},
       {{"show", "flat.pgm"}, "quorix show: no picture named"},
       {{"show", "flat.pgm", "-o", "p.png", "--scale", "9"}, "--scale takes a whole number from 1 to 8"},
       {{"enroll", "flat.pgm"}, "quorix enroll: no Template named"},

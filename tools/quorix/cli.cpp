@@ -112,8 +112,8 @@ bool ReadModeOption(const Command& command, const Arguments& arguments, int16_t&
   const std::string* text = arguments.Value("--mode");
   if (text == nullptr) return true;
   int64_t value = 0;
-  if (!ParseInteger(*text, INT16_MIN, INT16_MAX, value)) {
-    UsageError(command, "--mode takes a whole number (1, 2, 3 or 4), not '" + *text + "'");
+  if (!ParseInteger(*text, 1, 4, value)) {
+    UsageError(command, "--mode takes 1, 2, 3 or 4, not '" + *text + "'");
     return false;
   }
   mode = static_cast<int16_t>(value);

@@ -50,7 +50,7 @@ std::string TemplateProblem(const Result<TemplateInfo>& inspected) {
         return "not a Template: " + Bytes(info.size) + ", a Template has exactly " + Bytes(kTemplateRecordSize);
       }
       return "";
-    case Status::BadSize:
+    case Status::Truncated:
       return "truncated Template: " + Bytes(info.size) + ", a Template has " + Bytes(kTemplateRecordSize);
     case Status::BadKind:
       return "not a Template: its kind byte is " + std::to_string(info.kind) + ", a Template's is 1";
@@ -75,7 +75,7 @@ std::string FPCodeProblem(const Result<FPCodeInfo>& inspected) {
         return "damaged FP code: the file has " + Bytes(info.size) + " but its header says " + Bytes(info.totalLength);
       }
       return "";
-    case Status::BadSize:
+    case Status::Truncated:
       if (info.size < kHeaderSize) return "truncated FP code: " + Bytes(info.size) + ", shorter than its 9-byte header";
       return "truncated FP code: its header says " + Bytes(info.totalLength) + ", the file has " + Bytes(info.size);
     case Status::BadKind:

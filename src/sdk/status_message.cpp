@@ -1,0 +1,23 @@
+// One sentence per status code, for logs and exceptions of the bindings.
+#include "quorix/quorix.h"
+
+extern "C" QUORIX_API const char* quorix_status_message(int status) {
+  switch (status) {
+    case QUORIX_OK: return "success";
+    case QUORIX_NO_MEMORY: return "out of memory";
+    case QUORIX_BAD_CRC: return "the record's checksum does not match its contents";
+    case QUORIX_BAD_COUNT: return "the record's entry or minutia count is wrong";
+    case QUORIX_BAD_KIND: return "the record's kind byte is not 1: not a Template or FP code";
+    case QUORIX_BAD_SIZE: return "an image width or height is outside 1..32767";
+    case QUORIX_NULL_ARGUMENT: return "a required pointer is null";
+    case QUORIX_BUFFER_TOO_SMALL: return "the output buffer is too small for the result";
+    case QUORIX_TRUNCATED: return "a record or image is shorter than its size or header says";
+    case QUORIX_NO_PROBE: return "no probe image has been prepared";
+    case QUORIX_CAPTURE_TOO_LARGE: return "the capture has more minutiae than an FP code can hold";
+    case QUORIX_BAD_MODE: return "the processing mode is not 1, 2, 3 or 4";
+    case QUORIX_SIZE_MISMATCH: return "the capture's size differs from the enrollment's first capture";
+    case QUORIX_NO_CAPTURE: return "there is no capture to show";
+    case QUORIX_INCOMPLETE: return "the enrollment is not complete";
+  }
+  return "unknown status";
+}

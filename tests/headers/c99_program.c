@@ -1,0 +1,37 @@
+/* The C API header as a strict C99 program sees it, linked against libquorix: an engine, an FP
+ * code, a probe and the checks, with nothing but the public header. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "quorix/quorix.h"
+
+static int Expect(int condition, const char* what) {
+  if (!condition) fprintf(stderr, "c99_program: %s\n", what);
+  return condition ? 0 : 1;
+}
+
+int main(void) {
+  enum { kWidth = 64, kHeight = 48 };
+  static uint8_t pixels[kWidth * kHeight];
+  uint8_t code[QUORIX_FP_CODE_MAX_SIZE];
+  quorix_engine* engine = NULL;
+  quorix_probe* probe = NULL;
+  quorix_fp_code_info info;
+  size_t length = 0;
+  int32_t score = 0;
+  int failures = 0;
+  memset(pixels, 120, sizeof pixels);
+  failures += Expect(quorix_engine_create(QUORIX_DEFAULT_MODE, &engine) == QUORIX_OK, "engine");
+  failures +=
+      Expect(quorix_fp_code(engine, pixels, kWidth, kHeight, code, sizeof code, &length) == QUORIX_OK, "FP code");
+  failures += Expect(length == QUORIX_FP_CODE_HEADER_SIZE, "a flat image has no minutiae");
+  failures += Expect(quorix_fp_code_check(code, length, &info) == QUORIX_OK && info.total_length == length, "check");
+  failures += Expect(quorix_probe_create(engine, &probe) == QUORIX_OK, "probe");
+  failures += Expect(quorix_probe_score(probe, code, length, &score) == QUORIX_NO_PROBE, "no probe yet");
+  failures += Expect(strcmp(quorix_version(), QUORIX_VERSION_STRING) == 0, "version");
+  printf("%s: %s\n", quorix_legacy_version(), quorix_status_message(QUORIX_NO_PROBE));
+  quorix_probe_destroy(probe);
+  quorix_engine_destroy(engine);
+  return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}

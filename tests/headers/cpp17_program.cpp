@@ -1,0 +1,18 @@
+// The C++ header as a C++17 program sees it (no std::span), linked against libquorix only.
+#include <cstdio>
+#include <vector>
+
+#include "quorix/quorix.hpp"
+
+int main() {
+  const std::vector<uint8_t> pixels(64 * 48, 120);
+  quorix::FingerprintEngine engine;
+  const quorix::Result<std::vector<uint8_t>> code = engine.CreateFPCode(quorix::ImageView{pixels, 64, 48});
+  const quorix::Result<quorix::FPCodeInfo> info = quorix::InspectFPCode(code.value);
+  quorix::Probe probe(engine);
+  const bool ok = code.ok() && code.value.size() == 9 && info.ok() && engine.Minutiae().empty() &&
+                  probe.Score(code.value).status == quorix::Status::NoProbe &&
+                  engine.IdentifyFind(code.value).status == quorix::Status::NoProbe;
+  std::printf("%s %s\n", quorix::SdkVersion(), ok ? "ok" : "FAILED");
+  return ok ? 0 : 1;
+}
