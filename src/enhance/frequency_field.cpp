@@ -1,7 +1,7 @@
 // The block frequency field: an estimate per foreground block, then the failed estimates filled
 // from their neighbours with Gaussian weights, then a 7 × 7 mean over foreground blocks.
-#include <cmath>
 
+#include "base/exact_math.h"
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
@@ -17,7 +17,7 @@ void BuildFrequencyWeights(double* weights) {
   for (int32_t dy = -kWindowRadius; dy <= kWindowRadius; ++dy) {
     for (int32_t dx = -kWindowRadius; dx <= kWindowRadius; ++dx) {
       const double distance2 = static_cast<double>(dx * dx + dy * dy);
-      weights[(dy + kWindowRadius) * kWindowSide + dx + kWindowRadius] = std::exp(distance2 / kWeightSpread * -1.0);
+      weights[(dy + kWindowRadius) * kWindowSide + dx + kWindowRadius] = math::Exp(distance2 / kWeightSpread * -1.0);
     }
   }
   // The normalisation looks redundant (only ratios enter the fill), but it moves the last bits of

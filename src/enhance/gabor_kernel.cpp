@@ -1,8 +1,8 @@
 // The Gabor kernel of one block: an isotropic Gaussian (σ = 4 pixels) times a cosine wave across
 // the ridges with the block's frequency, sampled at dy, dx = −5 .. 4 and scaled by 1024. The
 // rotation comes from the same cosine table as the frequency window.
-#include <cmath>
 
+#include "base/exact_math.h"
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
@@ -29,13 +29,13 @@ RidgeOffset Rotate(int32_t dx, int32_t dy, int32_t theta) {
 
 double GaborEnvelope(int32_t dx, int32_t dy, int32_t theta) {
   const RidgeOffset o = Rotate(dx, dy, theta);
-  return std::exp((static_cast<double>(o.u * o.u) * kSquareScale + static_cast<double>(o.v * o.v) * kSquareScale) *
-                  kHalf * kPixelScale2);
+  return math::Exp((static_cast<double>(o.u * o.u) * kSquareScale + static_cast<double>(o.v * o.v) * kSquareScale) *
+                   kHalf * kPixelScale2);
 }
 
 double GaborWave(int32_t dx, int32_t dy, int32_t theta, int32_t frequency) {
   const RidgeOffset o = Rotate(dx, dy, theta);
-  return std::cos(static_cast<double>(o.v) * static_cast<double>(frequency) / kWaveScale);
+  return math::Cos(static_cast<double>(o.v) * static_cast<double>(frequency) / kWaveScale);
 }
 
 double GaborCoefficient(int32_t dx, int32_t dy, int32_t theta, int32_t frequency) {
@@ -78,7 +78,7 @@ void BuildGaborKernel(int32_t theta, int32_t frequency, const double* envelope, 
     for (int32_t dx = kGaborLow; dx < kGaborLow + kGaborTaps; ++dx) {
       const int32_t i = (dy - kGaborLow) * kGaborTaps + (dx - kGaborLow);
       const int32_t v = dy * r.cosine - dx * r.sine;
-      const double wave = std::cos(static_cast<double>(v) * f / kWaveScale);
+      const double wave = math::Cos(static_cast<double>(v) * f / kWaveScale);
       kernel[i] = static_cast<int32_t>(envelope[i] * wave * kCoefficientScale);
     }
   }

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/exact_math.h"
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
@@ -124,9 +125,9 @@ void ComputeOrientationField(const uint8_t* image, int32_t W, int32_t H, int32_t
       const double sxx = static_cast<double>(m.xx);
       const double syy = static_cast<double>(m.yy);
       const double sxy = static_cast<double>(m.xy);
-      const double phi = 0.5 * std::atan2(2.0 * sxy, sxx - syy) + kQuarterTurn;
-      blockCos2[b] = std::cos(2.0 * phi);
-      blockSin2[b] = std::sin(2.0 * phi);
+      const double phi = 0.5 * math::Atan2(2.0 * sxy, sxx - syy) + kQuarterTurn;
+      blockCos2[b] = math::Cos(2.0 * phi);
+      blockSin2[b] = math::Sin(2.0 * phi);
     }
   }
 
@@ -153,7 +154,7 @@ void ComputeOrientationField(const uint8_t* image, int32_t W, int32_t H, int32_t
         blockMask[b] = 0;
         continue;
       }
-      orientationField[b] = static_cast<int32_t>((std::atan2(sumSin, sumCos) * 0.5) * kDegreesPerRadian);
+      orientationField[b] = static_cast<int32_t>((math::Atan2(sumSin, sumCos) * 0.5) * kDegreesPerRadian);
     }
   }
 }

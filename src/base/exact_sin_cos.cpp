@@ -1,0 +1,236 @@
+// sin and cos, correctly rounded. Fast step for |x| ≤ 2^20: Cody–Waite reduction by π/2 in three
+// parts to x = kπ/2 + r, |r| ≤ π/4 in double-double; then r = j/64 + s with |s| ≤ 1/128, the
+// table's sin(j/64) and cos(j/64), and the addition formulas with short polynomials in s.
+// Accurate step: Payne–Hanek reduction of x·2/π modulo 4 against a long expansion of 2/π, so
+// every double is reduced exactly enough, then Taylor series in multi-word fixed point.
+#include <cmath>
+#include <cstdint>
+
+#include "base/double_bits.h"
+#include "base/exact_math.h"
+#include "base/exact_math_steps.h"
+#include "base/math_tables.h"
+#include "base/wide_fixed.h"
+#include "base/ziv_rounding.h"
+
+namespace quorix::math {
+namespace {
+
+constexpr double kFastLimit = 0x1p20;  // k < 2^20, so k times each part of π/2 below is exact
+constexpr double kSinIsX = 0x1p-26;    // |x| below: sin x rounds to x
+constexpr double kCosIsOne = 0x1p-27;  // |x| below: cos x rounds to 1
+constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+// π/2 = kHalfPi1 + kHalfPi2 + kHalfPi3 + O(2^−123); the first two have 33 significant bits.
+constexpr double kHalfPi1 = 0x1.921fb544p+0;
+constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
+constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
+constexpr double kReductionError = 0x1p-99;  // absolute error of r for 0 < k < 2^20
+constexpr double kFastError = 0x1p-68;       // relative error of the evaluation after reduction
+constexpr double kTableSteps = 64.0;
+
+int64_t NearestInteger(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
+
+// sin(a) or cos(a) for a = a.hi + a.lo in [0, π/4 + 2^−40], relative error below 2^−70:
+// with j/64 the nearest table point and σ = a − j/64, sin(a) = S·cos σ + C·sin σ and
+// cos(a) = C·cos σ − S·sin σ, where cos σ − 1 = −s²/2 + …, sin σ − s = −s³/6 + …
+DoubleDouble SinOrCosOfReduced(DoubleDouble a, bool wantSin) {
+  const int64_t j = NearestInteger(a.hi * kTableSteps);
+  const double s = a.hi - static_cast<double>(j) / kTableSteps;  // exact, |s| ≤ 1/128
+  const double sLow = a.lo;
+  const DoubleDouble square = TwoProduct(s, s);
+  const double s2 = square.hi;
+  const DoubleDouble half{-0.5 * square.hi, -0.5 * square.lo};  // −s²/2, exact
+  // Beyond the leading terms: truncation below s^9/9! < 2^−81, evaluation error below 2^−75.
+  const double sinRest =
+      s * s2 * (-0x1.5555555555555p-3 + s2 * (0x1.1111111111111p-7 - s2 * 0x1.a01a01a01a01ap-13));
+  const double cosRest =
+      half.lo + s2 * s2 * (0x1.5555555555555p-5 + s2 * (-0x1.6c16c16c16c17p-10 + s2 * 0x1.a01a01a01a01ap-16)) -
+      s * sLow;
+  const DoubleDouble S = kSinTable[j];
+  const DoubleDouble C = kCosTable[j];
+  if (wantSin) {
+    const DoubleDouble p = TwoProduct(C.hi, s);
+    const DoubleDouble q = TwoProduct(S.hi, half.hi);
+    const DoubleDouble h1 = TwoSum(S.hi, p.hi);
+    const DoubleDouble h2 = TwoSum(h1.hi, q.hi);
+    const double low = h1.lo + h2.lo + p.lo + q.lo + S.lo + S.lo * half.hi + C.lo * s + C.hi * sLow +
+                       (S.hi * cosRest + C.hi * sinRest);
+    return FastTwoSum(h2.hi, low);
+  }
+  const DoubleDouble p = TwoProduct(S.hi, s);
+  const DoubleDouble q = TwoProduct(C.hi, half.hi);
+  const DoubleDouble h1 = TwoSum(C.hi, -p.hi);
+  const DoubleDouble h2 = TwoSum(h1.hi, q.hi);
+  const double low = h1.lo + h2.lo - p.lo + q.lo + C.lo + C.lo * half.hi - S.lo * s - S.hi * sLow +
+                     (C.hi * cosRest - S.hi * sinRest);
+  return FastTwoSum(h2.hi, low);
+}
+
+// Which of sin and cos of the reduced angle gives f(x) for f = sin or cos, x ≥ 0 in quadrant q
+// (x = qπ/2 + angle modulo 2π), and with which sign.
+struct QuadrantRule {
+  bool useSin;
+  bool negate;
+};
+
+QuadrantRule RuleOf(bool wantCos, int64_t q) {
+  if (!wantCos) return QuadrantRule{(q & 1) == 0, q >= 2};
+  return QuadrantRule{(q & 1) != 0, q == 1 || q == 2};
+}
+
+bool FastSinOrCos(double x, bool wantCos, double& result) {
+  const double ax = std::fabs(x);
+  if (!(ax <= kFastLimit)) return false;  // NaN and infinities too
+  if (!wantCos && ax < kSinIsX) {
+    result = x;
+    return true;
+  }
+  if (wantCos && ax < kCosIsOne) {
+    result = 1.0;
+    return true;
+  }
+  const int64_t k = NearestInteger(ax * kTwoOverPi);
+  const auto kd = static_cast<double>(k);
+  const double first = ax - kd * kHalfPi1;  // exact (Sterbenz), k·kHalfPi1 exact
+  DoubleDouble r = TwoSum(first, -(kd * kHalfPi2));
+  r = TwoSum(r.hi, r.lo - kd * kHalfPi3);
+  const bool rNegative = r.hi < 0;
+  if (rNegative) r = DoubleDouble{-r.hi, -r.lo};
+  QuadrantRule rule = RuleOf(wantCos, k & 3);
+  if (rule.useSin && rNegative) rule.negate = !rule.negate;
+  if (!wantCos && x < 0) rule.negate = !rule.negate;
+  const DoubleDouble y = SinOrCosOfReduced(r, rule.useSin);
+  const double error = std::fabs(y.hi) * kFastError + (k == 0 ? 0.0 : kReductionError);
+  if (!RoundsCleanly(y, error)) return false;
+  result = rule.negate ? -y.hi : y.hi;
+  return true;
+}
+
+// Bit j (j ≥ 1) of the fraction of 2/π.
+uint32_t TwoOverPiBit(int32_t j) {
+  const uint32_t word = kTwoOverPiWords[1 + (j - 1) / 32];
+  return (word >> (31 - (j - 1) % 32)) & 1u;
+}
+
+// x·2/π modulo 4 for x = significand·2^exponent: the quadrant and the fraction (n words, off by
+// less than 2 ulps). Bits of 2/π above 2^(exponent − 2)… only add multiples of 4 and are skipped.
+int64_t ReduceByHalfPi(DoubleParts x, int32_t n, WideFixed& fraction) {
+  const int32_t fractionBits = 32 * (n - 1);
+  const int32_t first = x.exponent - 1 > 1 ? x.exponent - 1 : 1;
+  const int32_t last = x.exponent + fractionBits + 64;  // the bits after it move the result < 2^−F−11
+  // window = bits first..last of 2/π as an integer; product = significand · window. Bit p of the
+  // product weighs 2^(p + exponent − last) = 2^(p − F − 64).
+  constexpr int32_t kWords = kTwoOverPiWordCount + 4;
+  uint32_t window[kWords] = {};
+  for (int32_t j = first; j <= last; ++j) {
+    const int32_t p = last - j;
+    if (TwoOverPiBit(j) != 0) window[p / 32] |= 1u << (p % 32);
+  }
+  uint32_t product[kWords] = {};
+  const uint32_t factor[2] = {static_cast<uint32_t>(x.significand), static_cast<uint32_t>(x.significand >> 32)};
+  const int32_t windowWords = (last - first) / 32 + 1;
+  for (int32_t i = 0; i < 2; ++i) {
+    uint64_t carry = 0;
+    for (int32_t w = 0; w < windowWords && w + i < kWords; ++w) {
+      const uint64_t t = static_cast<uint64_t>(factor[i]) * window[w] + product[w + i] + carry;
+      product[w + i] = static_cast<uint32_t>(t);
+      carry = t >> 32;
+    }
+    for (int32_t w = windowWords + i; w < kWords && carry != 0; ++w) {
+      const uint64_t t = static_cast<uint64_t>(product[w]) + carry;
+      product[w] = static_cast<uint32_t>(t);
+      carry = t >> 32;
+    }
+  }
+  // Fraction bits 2^−1 .. 2^−F sit at product bits F + 63 .. 64; the quadrant at F + 64, F + 65.
+  auto bitAt = [&](int32_t p) { return (product[p / 32] >> (p % 32)) & 1u; };
+  WideSetInteger(fraction, 0, n);
+  for (int32_t b = 1; b <= fractionBits; ++b) {
+    if (bitAt(fractionBits + 64 - b) != 0) fraction.limb[1 + (b - 1) / 32] |= 1u << (31 - (b - 1) % 32);
+  }
+  return static_cast<int64_t>(bitAt(fractionBits + 64) | (bitAt(fractionBits + 65) << 1));
+}
+
+// sin or cos of x (|x| ≥ 2^−27) at n words.
+bool AccurateSinOrCosAt(double x, bool wantCos, int32_t n, double& result) {
+  WideFixed fraction;
+  const int64_t q = ReduceByHalfPi(Decompose(x), n, fraction);
+  QuadrantRule rule = RuleOf(wantCos, q);
+  if (!wantCos && x < 0) rule.negate = !rule.negate;
+  // Past the octant, fold: the angle (1 − f)·π/2 with sin and cos exchanged.
+  WideFixed half;
+  WideSetInteger(half, 0, n);
+  half.limb[1] = 0x80000000u;
+  if (WideCompare(fraction, half, n) > 0) {
+    WideFixed one;
+    WideSetInteger(one, 1, n);
+    WideSubtract(one, fraction, fraction, n);
+    rule.useSin = !rule.useSin;
+  }
+  WideFixed halfPi;
+  WideSetConstant(halfPi, kPiWords, n);
+  WideShiftRight(halfPi, 1, halfPi, n);
+  WideFixed angle;
+  WideMultiply(fraction, halfPi, angle, n);  // off by < 5 ulps
+  WideFixed square;
+  WideMultiply(angle, angle, square, n);  // off by < 9 ulps
+  // Taylor series: sin a = a − a³/3! + …, cos a = 1 − a²/2! + …; the odd and even terms are kept in
+  // two sums so that every operation stays unsigned.
+  WideFixed term;
+  uint32_t i = 0;
+  if (rule.useSin) {
+    term = angle;
+    i = 1;
+  } else {
+    WideSetInteger(term, 1, n);
+  }
+  WideFixed added = term;
+  WideFixed subtracted;
+  WideSetInteger(subtracted, 0, n);
+  uint32_t terms = 1;
+  for (bool subtract = true; !WideIsZero(term, n); subtract = !subtract, ++terms, i += 2) {
+    WideMultiply(term, square, term, n);
+    WideDivideSmall(term, (i + 1) * (i + 2), term, n);
+    if (subtract) {
+      WideAdd(subtracted, term, subtracted, n);
+    } else {
+      WideAdd(added, term, added, n);
+    }
+  }
+  // Each term is off by at most 16 ulps (the angle's and square's errors shrink with the factorial).
+  WideFixed value;
+  WideSubtract(added, subtracted, value, n);
+  return WideRoundsTo(value, n, 16 * terms + 16, 0, rule.negate, result);
+}
+
+double AccurateSinOrCos(double x, bool wantCos) {
+  if (x != x || std::fabs(x) == kPositiveInfinity) return x - x;  // NaN
+  if (!wantCos && std::fabs(x) < kSinIsX) return x;
+  if (wantCos && std::fabs(x) < kCosIsOne) return 1.0;
+  double result = 0.0;
+  for (const int32_t n : kWideLevels) {
+    if (AccurateSinOrCosAt(x, wantCos, n, result)) return result;
+  }
+  return result;  // not reached: sin and cos of a nonzero double are never on a rounding boundary
+}
+
+}  // namespace
+
+bool FastSin(double x, double& result) { return FastSinOrCos(x, false, result); }
+bool FastCos(double x, double& result) { return FastSinOrCos(x, true, result); }
+double AccurateSin(double x) { return AccurateSinOrCos(x, false); }
+double AccurateCos(double x) { return AccurateSinOrCos(x, true); }
+
+double Sin(double x) {
+  double result;
+  if (FastSinOrCos(x, false, result)) return result;
+  return AccurateSinOrCos(x, false);
+}
+
+double Cos(double x) {
+  double result;
+  if (FastSinOrCos(x, true, result)) return result;
+  return AccurateSinOrCos(x, true);
+}
+
+}  // namespace quorix::math
