@@ -47,6 +47,11 @@ constexpr Figure kFigures[] = {
     {"BM_ExtractMinutiae", "minutiae extraction", TargetKind::None, 0.0, nullptr},
     {"BM_ClearAndReadTemplate", "clear builder + ReadTemplate", TargetKind::None, 0.0, nullptr},
     {"BM_Crc32TemplateBody", "library Crc32, 816 bytes", TargetKind::None, 0.0, nullptr},
+    {"BM_OwnExp", "own exp, per call", TargetKind::TimesFigure, 2.0, "BM_LibmExp"},
+    {"BM_OwnCos", "own cos, per call", TargetKind::TimesFigure, 2.0, "BM_LibmCos"},
+    {"BM_OwnSin", "own sin, per call", TargetKind::TimesFigure, 2.0, "BM_LibmSin"},
+    {"BM_OwnAtan2", "own atan2, per call", TargetKind::TimesFigure, 2.0, "BM_LibmAtan2"},
+    {"BM_FloatEnvironmentGuard", "floating-point guard, per entry", TargetKind::None, 0.0, nullptr},
 };
 
 double ToMicroseconds(double value, benchmark::TimeUnit unit) {

@@ -18,6 +18,8 @@ have_cmd clang-format || need+=(clang-format)
 have_file /usr/include/gtest/gtest.h || need+=(libgtest-dev)
 have_file /usr/include/gmock/gmock.h || need+=(libgmock-dev)
 have_file /usr/include/benchmark/benchmark.h || need+=(libbenchmark-dev)
+# GNU MPFR: the reference the library's own exp, sin, cos and atan2 are tested against.
+have_file /usr/include/mpfr.h || need+=(libmpfr-dev)
 # The quorix tool's image files: stb_image / stb_image_write and libtiff.
 have_file /usr/include/stb/stb_image.h || need+=(libstb-dev)
 have_glob '/usr/include/*/tiffio.h' || have_file /usr/include/tiffio.h || need+=(libtiff-dev)

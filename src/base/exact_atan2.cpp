@@ -91,9 +91,9 @@ bool FastAtan2(double y, double x, double& result) {
   const DoubleDouble delta = FastTwoSum(q1, q2);
   // atan δ − δ, at most |δ|·2^−17.5: truncation below |δ|·2^−91, evaluation error below |δ|·2^−68.3.
   const double d2 = delta.hi * delta.hi;
-  const double tail = delta.hi * d2 *
-                      (-0x1.5555555555555p-2 +
-                       d2 * (0x1.999999999999ap-3 + d2 * (-0x1.2492492492492p-3 + d2 * 0x1.c71c71c71c71cp-4)));
+  const double tail =
+      delta.hi * d2 *
+      (-0x1.5555555555555p-2 + d2 * (0x1.999999999999ap-3 + d2 * (-0x1.2492492492492p-3 + d2 * 0x1.c71c71c71c71cp-4)));
   const DoubleDouble table = kAtanTable[i];
   const DoubleDouble sum = TwoSum(table.hi, delta.hi);
   DoubleDouble a = FastTwoSum(sum.hi, sum.lo + table.lo + delta.lo + tail);

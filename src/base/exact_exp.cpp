@@ -1,7 +1,7 @@
 // exp, correctly rounded. Fast step (Tang's method): x = (128m + j)·ln2/128 + r with |r| ≤ ln2/256,
-// exp(x) = 2^m · 2^(j/128) · exp(r), the table entry in double-double and exp(r) − 1 − r by a
-// degree-6 polynomial. Accurate step: exp(r) for r in [0, ln2) by its Taylor series in multi-word
-// fixed point, scaled by 2^k and rounded there, subnormal results included.
+// exp(x) = 2^m · 2^(j/128) · exp(r), the table entry in double-double (a 27-bit head, so that its
+// product with a 25-bit head of r is exact) and exp(r) − 1 − r by a degree-6 polynomial. Accurate step: exp(r) for r in
+// [0, ln2) by its Taylor series in multi-word fixed point, scaled by 2^k and rounded there, subnormal results included.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,9 +16,9 @@
 namespace quorix::math {
 namespace {
 
-constexpr double kFastLow = -707.0;  // exp(x) ≥ 2^−1020: the fast step's scaling stays exact
-constexpr double kFastHigh = 709.0;  // exp(x) < 2^1023
-constexpr double kOverflow = 710.0;  // above, exp(x) > 2^1024: rounds to infinity
+constexpr double kFastLow = -707.0;    // exp(x) ≥ 2^−1020: the fast step's scaling stays exact
+constexpr double kFastHigh = 709.0;    // exp(x) < 2^1023
+constexpr double kOverflow = 710.0;    // above, exp(x) > 2^1024: rounds to infinity
 constexpr double kUnderflow = -746.0;  // below, exp(x) < 2^−1076: rounds to 0
 constexpr double kNearZero = 0x1p-54;  // |x| below: exp(x) lies within a quarter ulp of 1
 constexpr double kSixtyFourthsPerLn2 = 0x1.71547652b82fep+7;  // 128/ln2, for the table index
@@ -27,12 +27,12 @@ constexpr double kSixtyFourthsPerLn2 = 0x1.71547652b82fep+7;  // 128/ln2, for th
 constexpr double kLn2High = 0x1.62e42fefa0000p-8;
 constexpr double kLn2Low = 0x1.cf79abc9e3b3ap-47;
 constexpr double kInverseLn2 = 0x1.71547652b82fep+0;
-// Relative error of the fast step's double-double result, below 2^−67 by the bounds in FastExp.
-constexpr double kFastError = 0x1p-65;
+constexpr double kIntegerShifter = 0x1.8p52;  // x + this rounds x to an integer (|x| < 2^51)
+constexpr double kCoarseShifter = 0x1.8p19;   // … and this to a multiple of 2^−33
+// Relative error of the fast step's double-double result, below 2^−68 by the bounds in FastExp.
+constexpr double kFastError = 0x1p-67;
 
 double PowerOfTwo(int32_t m) { return std::bit_cast<double>(static_cast<uint64_t>(m + 1023) << 52); }
-
-int64_t NearestInteger(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
 
 // exp(x) for |x| ≥ 2^−54 and x in [−746, 710], at n words.
 bool AccurateExpAt(double x, int32_t n, double& result) {
@@ -95,31 +95,28 @@ bool AccurateExpAt(double x, int32_t n, double& result) {
 
 bool FastExp(double x, double& result) {
   if (!(x >= kFastLow && x <= kFastHigh)) return false;  // NaN too
-  if (std::fabs(x) < kNearZero) {
-    result = 1.0;
-    return true;
-  }
-  const int64_t k = NearestInteger(x * kSixtyFourthsPerLn2);  // |k| ≤ 130 925 < 2^17
-  const auto kd = static_cast<double>(k);
-  const double rHigh = x - kd * kLn2High;                       // exact
-  const DoubleDouble kLow = TwoProduct(kd, kLn2Low);            // exact
-  DoubleDouble r = TwoSum(rHigh, -kLow.hi);
-  r = FastTwoSum(r.hi, r.lo - kLow.lo);  // |r| ≤ 2^−8.5, off by at most |k|·2^−97 + 2^−110
-  // exp(r) − 1 − r, |value| ≤ 2^−18.5: the truncation is below r^7/5040 < 2^−71, the evaluation
-  // error below 2^−70.
-  const double p = r.hi * r.hi *
-                   (0.5 + r.hi * (0x1.5555555555555p-3 +
-                                  r.hi * (0x1.5555555555555p-5 + r.hi * (0x1.1111111111111p-7 +
-                                                                         r.hi * 0x1.6c16c16c16c17p-10))));
-  DoubleDouble e = FastTwoSum(1.0, r.hi);
-  e.lo += r.lo + p;
-  const int64_t j = k & (kExp2TableSize - 1);
-  const auto m = static_cast<int32_t>((k - j) / kExp2TableSize);
-  const DoubleDouble t = kExp2Table[j];
-  DoubleDouble y = TwoProduct(t.hi, e.hi);
-  y = FastTwoSum(y.hi, y.lo + (t.hi * e.lo + t.lo * e.hi));
+  // k = x·128/ln2 rounded to an integer by the shifter: its low bits then hold k.
+  const double shifted = x * kSixtyFourthsPerLn2 + kIntegerShifter;
+  const double kd = shifted - kIntegerShifter;  // |k| ≤ 130 925 < 2^17
+  const auto k = static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted)));
+  const double rHigh = x - kd * kLn2High;  // exact
+  // r = rCoarse + rRest: rCoarse on the 2^−33 grid has at most 25 bits, so the table's 27-bit hi
+  // times rCoarse is exact; rRest is off by less than 2^−82 (the rounding of k·kLn2Low and of ln2).
+  const double rCoarse = (rHigh + kCoarseShifter) - kCoarseShifter;
+  const double rRest = (rHigh - rCoarse) - kd * kLn2Low;
+  const double r = rCoarse + rRest;
+  // exp(r) − 1 − r, |value| ≤ 2^−18.5: truncation below r^7/5040 < 2^−71, evaluation error below
+  // 2^−70.
+  const double p = r * r *
+                   (0.5 + r * (0x1.5555555555555p-3 +
+                               r * (0x1.5555555555555p-5 + r * (0x1.1111111111111p-7 + r * 0x1.6c16c16c16c17p-10))));
+  const DoubleDouble t = kExp2Table[k & (kExp2TableSize - 1)];
+  // t·(1 + r + p) = t.hi + t.hi·rCoarse + [t.hi·(rRest + p) + t.lo·(1 + r + p)]; the bracket is
+  // below 2^−8 and summed in double with error below 2^−79.
+  const DoubleDouble main = FastTwoSum(t.hi, t.hi * rCoarse);
+  const DoubleDouble y = FastTwoSum(main.hi, main.lo + (t.hi * (rRest + p) + t.lo * (1.0 + (r + p))));
   if (!RoundsCleanly(y, std::fabs(y.hi) * kFastError)) return false;
-  result = y.hi * PowerOfTwo(m);
+  result = y.hi * PowerOfTwo((k - (k & (kExp2TableSize - 1))) / kExp2TableSize);
   return true;
 }
 

@@ -41,11 +41,10 @@ DoubleDouble SinOrCosOfReduced(DoubleDouble a, bool wantSin) {
   const double s2 = square.hi;
   const DoubleDouble half{-0.5 * square.hi, -0.5 * square.lo};  // −s²/2, exact
   // Beyond the leading terms: truncation below s^9/9! < 2^−81, evaluation error below 2^−75.
-  const double sinRest =
-      s * s2 * (-0x1.5555555555555p-3 + s2 * (0x1.1111111111111p-7 - s2 * 0x1.a01a01a01a01ap-13));
-  const double cosRest =
-      half.lo + s2 * s2 * (0x1.5555555555555p-5 + s2 * (-0x1.6c16c16c16c17p-10 + s2 * 0x1.a01a01a01a01ap-16)) -
-      s * sLow;
+  const double sinRest = s * s2 * (-0x1.5555555555555p-3 + s2 * (0x1.1111111111111p-7 - s2 * 0x1.a01a01a01a01ap-13));
+  const double cosRest = half.lo +
+                         s2 * s2 * (0x1.5555555555555p-5 + s2 * (-0x1.6c16c16c16c17p-10 + s2 * 0x1.a01a01a01a01ap-16)) -
+                         s * sLow;
   const DoubleDouble S = kSinTable[j];
   const DoubleDouble C = kCosTable[j];
   if (wantSin) {
@@ -61,8 +60,8 @@ DoubleDouble SinOrCosOfReduced(DoubleDouble a, bool wantSin) {
   const DoubleDouble q = TwoProduct(C.hi, half.hi);
   const DoubleDouble h1 = TwoSum(C.hi, -p.hi);
   const DoubleDouble h2 = TwoSum(h1.hi, q.hi);
-  const double low = h1.lo + h2.lo - p.lo + q.lo + C.lo + C.lo * half.hi - S.lo * s - S.hi * sLow +
-                     (C.hi * cosRest - S.hi * sinRest);
+  const double low =
+      h1.lo + h2.lo - p.lo + q.lo + C.lo + C.lo * half.hi - S.lo * s - S.hi * sLow + (C.hi * cosRest - S.hi * sinRest);
   return FastTwoSum(h2.hi, low);
 }
 

@@ -7,9 +7,9 @@
 
 namespace quorix::math {
 
-constexpr int32_t kExp2TableSize = 128;    // 2^(j/128), j = 0..127
-constexpr int32_t kAtanTableSize = 129;    // atan(j/128), j = 0..128
-constexpr int32_t kSinCosTableSize = 52;   // sin(j/64) and cos(j/64), j = 0..51 (past π/4)
+constexpr int32_t kExp2TableSize = 128;   // 2^(j/128), j = 0..127, hi to 27 bits
+constexpr int32_t kAtanTableSize = 129;   // atan(j/128), j = 0..128
+constexpr int32_t kSinCosTableSize = 52;  // sin(j/64) and cos(j/64), j = 0..51 (past π/4)
 extern const DoubleDouble kExp2Table[kExp2TableSize];
 extern const DoubleDouble kAtanTable[kAtanTableSize];
 extern const DoubleDouble kSinTable[kSinCosTableSize];
