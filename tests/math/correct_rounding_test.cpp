@@ -219,8 +219,8 @@ TEST(CorrectRounding, SpecialAndHardArguments) {
   for (double y : values) {
     for (double x : values) {
       EXPECT_TRUE(SameDouble(Atan2(y, x), ReferenceAtan2(y, x))) << "atan2(" << Hex(y) << ", " << Hex(x) << ")";
-      EXPECT_TRUE(SameDouble(AccurateAtan2(y, x), ReferenceAtan2(y, x))) << "accurate atan2(" << Hex(y) << ", "
-                                                                          << Hex(x) << ")";
+      EXPECT_TRUE(SameDouble(AccurateAtan2(y, x), ReferenceAtan2(y, x)))
+          << "accurate atan2(" << Hex(y) << ", " << Hex(x) << ")";
     }
   }
   // y/x = 3·2^−1075 would round up as a quotient, but atan2 lies just below it: 2^−1074.
@@ -243,9 +243,8 @@ TEST(CorrectRounding, FastStepsTakeNearlyEveryPipelineArgument) {
     declined[0] += FastExp(Uniform(random, -2.0, 0.0), result) ? 0 : 1;
     declined[1] += FastSin(Uniform(random, 0.0, 6.3), result) ? 0 : 1;
     declined[2] += FastCos(Uniform(random, -24.0, 24.0), result) ? 0 : 1;
-    declined[3] += FastAtan2(std::round(Uniform(random, -3e8, 3e8)), std::round(Uniform(random, -3e8, 3e8)), result)
-                       ? 0
-                       : 1;
+    declined[3] +=
+        FastAtan2(std::round(Uniform(random, -3e8, 3e8)), std::round(Uniform(random, -3e8, 3e8)), result) ? 0 : 1;
   }
   for (int64_t d : declined) EXPECT_LT(d, kCount / 500);
 }
