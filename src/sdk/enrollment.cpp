@@ -2,6 +2,7 @@
 // a row) on an engine of its own, with the run of consolidations made visible to the caller.
 #include <cstring>
 
+#include "base/float_environment_guard.h"
 #include "engine/export_sequences.h"
 #include "sdk/arguments.h"
 #include "sdk/handles.h"
@@ -33,6 +34,7 @@ QUORIX_API void quorix_enrollment_restart(quorix_enrollment* enrollment) {
 
 QUORIX_API quorix_status quorix_enrollment_add(quorix_enrollment* enrollment, const uint8_t* pixels, int32_t width,
                                                int32_t height, quorix_enrollment_step* step) {
+  const quorix::FloatEnvironmentGuard guard;
   if (enrollment == nullptr || step == nullptr) return QUORIX_NULL_ARGUMENT;
   const quorix_status checked = quorix::sdk::CheckImage(pixels, width, height);
   if (checked != QUORIX_OK) return checked;

@@ -1,5 +1,6 @@
 // An image's FP code into a buffer of known capacity. The classic export writes without knowing the
 // buffer's size; here the capture is made first, so its length is known before a byte is written.
+#include "base/float_environment_guard.h"
 #include "base/record_layout.h"
 #include "engine/capture_pipeline.h"
 #include "engine/fp_code.h"
@@ -8,6 +9,7 @@
 
 extern "C" QUORIX_API quorix_status quorix_fp_code(quorix_engine* handle, const uint8_t* pixels, int32_t width,
                                                    int32_t height, uint8_t* fp_code, size_t capacity, size_t* length) {
+  const quorix::FloatEnvironmentGuard guard;
   if (handle == nullptr || length == nullptr || (fp_code == nullptr && capacity > 0)) return QUORIX_NULL_ARGUMENT;
   handle->captureCounted = false;
   const quorix_status checked = quorix::sdk::CheckImage(pixels, width, height);

@@ -1,5 +1,6 @@
 // A probe object: one image processed once (the classic IdentifyInit) and scored against any number
 // of Templates (IdentifyFind). Its engine does nothing else, so a probe always scores its own image.
+#include "base/float_environment_guard.h"
 #include "engine/export_sequences.h"
 #include "sdk/arguments.h"
 #include "sdk/handles.h"
@@ -14,6 +15,7 @@ QUORIX_API void quorix_probe_destroy(quorix_probe* probe) { quorix::sdk::Destroy
 
 QUORIX_API quorix_status quorix_probe_prepare(quorix_probe* probe, const uint8_t* pixels, int32_t width,
                                               int32_t height) {
+  const quorix::FloatEnvironmentGuard guard;
   if (probe == nullptr) return QUORIX_NULL_ARGUMENT;
   probe->prepared = false;
   const quorix_status checked = quorix::sdk::CheckImage(pixels, width, height);
@@ -26,6 +28,7 @@ QUORIX_API quorix_status quorix_probe_prepare(quorix_probe* probe, const uint8_t
 
 QUORIX_API quorix_status quorix_probe_score(quorix_probe* probe, const uint8_t* template_record, size_t template_size,
                                             int32_t* score) {
+  const quorix::FloatEnvironmentGuard guard;
   if (probe == nullptr || score == nullptr) return QUORIX_NULL_ARGUMENT;
   if (!probe->prepared) return QUORIX_NO_PROBE;
   const quorix_status checked = quorix::sdk::CheckTemplateBuffer(template_record, template_size);

@@ -1,4 +1,5 @@
 // Scoring an image or a stored FP code against a Template on an engine object.
+#include "base/float_environment_guard.h"
 #include "engine/export_sequences.h"
 #include "sdk/arguments.h"
 #include "sdk/handles.h"
@@ -14,6 +15,7 @@ extern "C" {
 
 QUORIX_API quorix_status quorix_verify(quorix_engine* handle, const uint8_t* pixels, int32_t width, int32_t height,
                                        const uint8_t* template_record, size_t template_size, int32_t* score) {
+  const quorix::FloatEnvironmentGuard guard;
   if (handle == nullptr || score == nullptr) return QUORIX_NULL_ARGUMENT;
   handle->captureCounted = false;
   quorix_status checked = quorix::sdk::CheckImage(pixels, width, height);
@@ -28,6 +30,7 @@ QUORIX_API quorix_status quorix_verify(quorix_engine* handle, const uint8_t* pix
 
 QUORIX_API quorix_status quorix_verify_fp_code(quorix_engine* handle, const uint8_t* fp_code, size_t fp_code_size,
                                                const uint8_t* template_record, size_t template_size, int32_t* score) {
+  const quorix::FloatEnvironmentGuard guard;
   if (handle == nullptr || score == nullptr) return QUORIX_NULL_ARGUMENT;
   handle->captureCounted = false;
   // The record checks come first here: the reader would answer a negative count with a failed
