@@ -3,9 +3,12 @@
 // and then as the median over the probes, with the slowest and fastest probe as the spread, since
 // the cost grows with the probe's minutiae: comparisons per second per core (every score exact, and
 // the best 10), the same on all cores, and IdentifyFind measured in the same run as the yardstick.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "bench_data.h"
 #include "engine/export_sequences.h"
 #include "gallery/gallery_search.h"
+#include "store/sqlite_gallery.h"
 
 namespace quorix::bench {
 namespace {
@@ -143,6 +147,75 @@ void BM_GalleryLoad(benchmark::State& state) {
   state.counters["median_us"] = seconds * 1e6 / static_cast<double>(size);
 }
 BENCHMARK(BM_GalleryLoad)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorix::bench
+
+namespace quorix::bench {
+namespace {
+
+// The SQLite gallery: `size` Templates imported in one transaction, then the whole file loaded into
+// an in-memory gallery (every Template checked again on the way in), with the file in the page cache.
+void BM_SqliteGalleryLoad(benchmark::State& state) {
+  if (SkipWithoutPrints(state)) return;
+  const auto size = static_cast<size_t>(state.range(0));
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("quorix_bench_gallery_" + std::to_string(getpid()) + ".db")).string();
+  std::filesystem::remove(path);
+  const auto& templates = EnrolledTemplates();
+  std::vector<std::string> ids(size);
+  std::vector<store::StoredTemplate> entries(size);
+  for (size_t i = 0; i < size; ++i) {
+    ids[i] = IdOf(i);
+    const auto& bytes = templates[i % templates.size()];
+    entries[i] = store::StoredTemplate{ids[i], "", bytes.data(), bytes.size(), nullptr, nullptr, 0};
+  }
+  store::GalleryStore s;
+  double importSeconds = 0.0;
+  {
+    const Clock::time_point start = Clock::now();
+    if (store::CreateGalleryStore(s, path.c_str()) != 0 ||
+        store::PutStoredTemplates(s, entries.data(), static_cast<int64_t>(size)) != 0) {
+      state.SkipWithError(s.message);
+      store::CloseGalleryStore(s);
+      std::filesystem::remove(path);
+      return;
+    }
+    importSeconds = SecondsSince(start);
+  }
+  std::vector<double> loads;
+  const auto threads = static_cast<int32_t>(state.range(1) > 0 ? state.range(1) : std::thread::hardware_concurrency());
+  for (auto _ : state) {
+    GalleryHolder holder;
+    int64_t refused = 0;
+    const Clock::time_point start = Clock::now();
+    if (store::LoadStoreIntoGallery(s, holder.gallery, threads, refused) != 0 || refused != 0) {
+      state.SkipWithError(s.message);
+      break;
+    }
+    loads.push_back(SecondsSince(start));
+  }
+  store::CloseGalleryStore(s);
+  // The yardstick: obtaining and touching as much fresh memory as the loaded records take. On some
+  // virtual machines the kernel's page clearing alone costs seconds for a million Templates.
+  std::vector<double> touches;
+  for (int i = 0; i < 3; ++i) {
+    const Clock::time_point start = Clock::now();
+    std::vector<uint8_t> fresh(size * sizeof(gallery::GalleryRecord), 1);
+    benchmark::DoNotOptimize(fresh.data());
+    touches.push_back(SecondsSince(start));
+  }
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ignored);
+  if (loads.empty()) return;
+  state.counters["import_s"] = importSeconds;
+  state.counters["load_s"] = Median(loads);
+  state.counters["threads"] = threads;
+  state.counters["fresh_memory_s"] = Median(touches);
+  state.counters["x_fresh_memory"] = Median(loads) / Median(touches);
+  state.counters["median_us"] = Median(loads) * 1e6 / static_cast<double>(size);
+}
+BENCHMARK(BM_SqliteGalleryLoad)->Args({1000000, 1})->Args({1000000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorix::bench

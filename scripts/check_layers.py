@@ -22,7 +22,8 @@ LAYERS = {
     "engine": ["base", "enhance", "geometry", "minutiae", "template"],
     "api": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
     "gallery": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
-    "sdk": ["base", "enhance", "geometry", "minutiae", "template", "engine", "gallery"],
+    "store": ["base", "enhance", "geometry", "minutiae", "template", "engine", "gallery"],
+    "sdk": ["base", "enhance", "geometry", "minutiae", "template", "engine", "gallery", "store"],
 }
 
 # Folders outside src/ that may use only the public headers.

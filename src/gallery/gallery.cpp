@@ -4,7 +4,14 @@
 
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include <algorithm>
+
 #include "base/allocation.h"
+#include "gallery/parallel_runs.h"
 
 namespace quorix::gallery {
 namespace {
@@ -49,11 +56,27 @@ bool Rehash(Gallery& gallery, int64_t slotCount) {
   return true;
 }
 
+// Large record arrays are asked for in huge pages where the system offers them: filling a million
+// records then takes a few hundred page faults instead of two hundred thousand. Only advice; the
+// contents do not change.
+void AdviseHugePages(void* block, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 // Room for `count` records in the three per-record arrays. A failure leaves arrays that grew
 // larger than needed, which is harmless: capacity only says what all three hold.
 bool GrowRecords(Gallery& gallery, int64_t count) {
   if (count <= gallery.capacity) return true;
   if (!ResizeArray(gallery.records, count)) return false;
+  AdviseHugePages(gallery.records, static_cast<size_t>(count) * sizeof(GalleryRecord));
   if (!ResizeArray(gallery.idOffsets, count)) return false;
   if (!ResizeArray(gallery.idLengths, count)) return false;
   gallery.capacity = static_cast<int32_t>(count);
@@ -91,6 +114,25 @@ bool RoomForId(Gallery& gallery, int64_t length) {
   return true;
 }
 
+// The first step of a batch: each Template checked and decoded by a worker into its own record.
+struct Batch {
+  Gallery* gallery;
+  const std::string_view* ids;
+  const uint8_t* const* templates;
+  int16_t* statuses;
+};
+
+constexpr int64_t kCheckRun = 256;
+
+void CheckRun(void* context, int32_t, int64_t first, int64_t end) {
+  const Batch& batch = *static_cast<const Batch*>(context);
+  for (int64_t i = first; i < end; ++i) {
+    batch.statuses[i] = ValidId(batch.ids[i])
+                            ? MakeGalleryRecord(batch.templates[i], batch.gallery->records[batch.gallery->count + i])
+                            : kGalleryBadId;
+  }
+}
+
 }  // namespace
 
 void InitGallery(Gallery& gallery) { gallery = Gallery{}; }
@@ -114,31 +156,53 @@ int16_t ReserveGallery(Gallery& gallery, int32_t count) {
 }
 
 int16_t AddToGallery(Gallery& gallery, std::string_view id, const uint8_t* templateBytes) {
-  if (!ValidId(id)) return kGalleryBadId;
-  if (FindInGallery(gallery, id) >= 0) return kGalleryDuplicateId;
-  GalleryRecord record;
-  const int16_t status = MakeGalleryRecord(templateBytes, record);
-  if (status != StatusOk) return status;
-  if (gallery.count == kMaxGalleryCount) return kGalleryFull;
-  // Every step that can fail comes before the first change a failure would have to undo.
-  if (gallery.count == gallery.capacity) {
-    const int64_t grown = gallery.capacity == 0 ? kFirstCapacity : int64_t{gallery.capacity} * 2;
-    if (!GrowRecords(gallery, grown < kMaxGalleryCount ? grown : kMaxGalleryCount)) return StatusNoMemory;
-  }
-  if (2 * (int64_t{gallery.count} + 1) > gallery.slotCount &&
-      !Rehash(gallery, gallery.slotCount > 0 ? gallery.slotCount * 2 : kFirstSlots)) {
-    return StatusNoMemory;
-  }
-  if (!RoomForId(gallery, static_cast<int64_t>(id.size()))) return StatusNoMemory;
+  int16_t status = StatusOk;
+  const int16_t taken = AddManyToGallery(gallery, &id, &templateBytes, 1, 1, &status);
+  return taken != StatusOk ? taken : status;
+}
 
-  const int32_t index = gallery.count;
-  gallery.records[index] = record;
-  gallery.idOffsets[index] = gallery.idBytesUsed;
-  gallery.idLengths[index] = static_cast<uint16_t>(id.size());
-  std::memcpy(gallery.idBytes + gallery.idBytesUsed, id.data(), id.size());
-  gallery.idBytesUsed += static_cast<int64_t>(id.size());
-  gallery.count = index + 1;
-  gallery.slots[SlotOf(gallery, id)] = index + 1;
+int16_t AddManyToGallery(Gallery& gallery, const std::string_view* ids, const uint8_t* const* templates, int32_t n,
+                         int32_t threads, int16_t* statuses) {
+  if (n <= 0) return StatusOk;
+  if (n > kMaxGalleryCount - gallery.count) return kGalleryFull;
+  // Every step that can fail comes first: after it, nothing is left that a failure would undo.
+  const int64_t needed = int64_t{gallery.count} + n;
+  if (needed > gallery.capacity) {
+    int64_t capacity = gallery.capacity == 0 ? kFirstCapacity : int64_t{gallery.capacity} * 2;
+    capacity = std::clamp<int64_t>(capacity, needed, kMaxGalleryCount);
+    if (!GrowRecords(gallery, capacity)) return StatusNoMemory;
+  }
+  int64_t slots = gallery.slotCount > 0 ? gallery.slotCount : kFirstSlots;
+  while (slots < 2 * needed) slots *= 2;
+  if (slots != gallery.slotCount && !Rehash(gallery, slots)) return StatusNoMemory;
+  int64_t idBytes = 0;
+  for (int32_t i = 0; i < n; ++i) idBytes += ValidId(ids[i]) ? static_cast<int64_t>(ids[i].size()) : 0;
+  if (!RoomForId(gallery, idBytes)) return StatusNoMemory;
+
+  // The checks and decoding, into the free records after the gallery's last, on the workers.
+  Batch batch{&gallery, ids, templates, statuses};
+  RunInParallel(threads, n, kCheckRun, CheckRun, &batch);
+
+  // Then in order: duplicates (also within the batch), ids, and the records moved up into any gap.
+  int32_t next = gallery.count;
+  for (int32_t i = 0; i < n; ++i) {
+    if (statuses[i] == kGalleryBadId) continue;
+    const std::string_view id = ids[i];
+    const int64_t slot = SlotOf(gallery, id);
+    if (gallery.slots[slot] != 0) {
+      statuses[i] = kGalleryDuplicateId;
+      continue;
+    }
+    if (statuses[i] != StatusOk) continue;
+    if (next != gallery.count + i) gallery.records[next] = gallery.records[gallery.count + i];
+    gallery.idOffsets[next] = gallery.idBytesUsed;
+    gallery.idLengths[next] = static_cast<uint16_t>(id.size());
+    std::memcpy(gallery.idBytes + gallery.idBytesUsed, id.data(), id.size());
+    gallery.idBytesUsed += static_cast<int64_t>(id.size());
+    gallery.slots[slot] = next + 1;
+    ++next;
+  }
+  gallery.count = next;
   return StatusOk;
 }
 
@@ -154,8 +218,7 @@ int16_t RemoveFromGallery(Gallery& gallery, std::string_view id) {
   gallery.slots[slot] = 0;
   for (int64_t next = (slot + 1) & mask; gallery.slots[next] != 0; next = (next + 1) & mask) {
     const int32_t entry = gallery.slots[next];
-    const int64_t home =
-        static_cast<int64_t>(HashId(GalleryId(gallery, entry - 1)) & static_cast<uint64_t>(mask));
+    const int64_t home = static_cast<int64_t>(HashId(GalleryId(gallery, entry - 1)) & static_cast<uint64_t>(mask));
     // The entry may move to `slot` when its home does not lie cyclically in (slot, next].
     const bool homeBetween = slot <= next ? (home > slot && home <= next) : (home > slot || home <= next);
     if (homeBetween) continue;

@@ -44,6 +44,13 @@ void ReleaseGallery(Gallery& gallery);
 // (-5, -4, -3, as Verify reports it), kGalleryFull or -1. The gallery is unchanged on any failure.
 int16_t AddToGallery(Gallery& gallery, std::string_view id, const uint8_t* templateBytes);
 
+// Adds n Templates at once, as n AddToGallery calls in order would (a repeated id: the later one
+// is the duplicate), with the checks and decoding shared out over `threads` workers. Each one's
+// result goes to statuses[i]. Returns 0; or -1 or kGalleryFull when the batch cannot be taken at
+// all, and then nothing is added and `statuses` is not written.
+int16_t AddManyToGallery(Gallery& gallery, const std::string_view* ids, const uint8_t* const* templates, int32_t n,
+                         int32_t threads, int16_t* statuses);
+
 // Makes room for `count` Templates in all (a bulk load's single growth). 0 or -1.
 int16_t ReserveGallery(Gallery& gallery, int32_t count);
 

@@ -6,12 +6,9 @@
 #include "gallery/gallery_search.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "base/allocation.h"
+#include "gallery/parallel_runs.h"
 #include "gallery/record_scoring.h"
 
 namespace quorix::gallery {
@@ -60,50 +57,34 @@ struct SharedWork {
   const Gallery* gallery;
   ScoredProbe probe;
   int16_t* scores;  // ScoreGallery: every score; IdentifyInGallery: none
-  std::atomic<int64_t> next;
+  Worker* workers;
 };
 
-void RunRuns(SharedWork& work, Worker& worker) {
+// One worker's run. Works on a copy of the worker on its own thread's stack (workers side by side in
+// one array would share cache lines, and each writes its own all the time), handed back at the end.
+void ScoreRun(void* context, int32_t w, int64_t first, int64_t end) {
+  SharedWork& work = *static_cast<SharedWork*>(context);
   const Gallery& gallery = *work.gallery;
-  for (;;) {
-    const int64_t first = work.next.fetch_add(kRunLength, std::memory_order_relaxed);
-    if (first >= gallery.count) return;
-    const auto end = static_cast<int32_t>(std::min<int64_t>(first + kRunLength, gallery.count));
-    for (auto i = static_cast<int32_t>(first); i < end; ++i) {
-      if (work.scores != nullptr) {
-        work.scores[i] = ScoreRecord(work.probe, gallery.records[i], worker.scratch, 0);
-        continue;
-      }
-      const int16_t floor = Floor(worker.best);
-      const int16_t score = ScoreRecord(work.probe, gallery.records[i], worker.scratch, floor);
-      if (score >= floor) Offer(gallery, worker.best, GalleryMatch{i, score});
+  Worker worker = work.workers[w];
+  for (auto i = static_cast<int32_t>(first); i < end; ++i) {
+    if (work.scores != nullptr) {
+      work.scores[i] = ScoreRecord(work.probe, gallery.records[i], worker.scratch, 0);
+      continue;
     }
+    const int16_t floor = Floor(worker.best);
+    const int16_t score = ScoreRecord(work.probe, gallery.records[i], worker.scratch, floor);
+    if (score >= floor) Offer(gallery, worker.best, GalleryMatch{i, score});
   }
+  work.workers[w] = worker;
 }
 
-// Works on a copy on its own thread's stack (workers side by side in one array would share cache
-// lines, and each writes its own all the time), handed back at the end.
-void RunWorker(SharedWork& work, Worker& shared) {
-  Worker worker = shared;
-  RunRuns(work, worker);
-  shared = worker;
+void RunWorkers(SharedWork& work, int32_t count) {
+  RunInParallel(count, work.gallery->count, kRunLength, ScoreRun, &work);
 }
 
-// Runs `count` workers (worker 0 on the calling thread) over the gallery. Workers whose thread the
-// system refuses simply take no runs; the others do all the work.
-void RunWorkers(SharedWork& work, Worker* workers, int32_t count) {
-  std::vector<std::thread> threads;
-  try {
-    threads.reserve(static_cast<size_t>(count));
-    for (int32_t w = 1; w < count; ++w) threads.emplace_back([&work, &workers, w] { RunWorker(work, workers[w]); });
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  RunWorker(work, workers[0]);
-  for (std::thread& thread : threads) thread.join();
+ScoredProbe ScoredOf(const GalleryProbe& probe) {
+  return ScoredProbe{&ProbeCapture(probe), &probe.index, probe.indexed};
 }
-
-ScoredProbe ScoredOf(const GalleryProbe& probe) { return ScoredProbe{&ProbeCapture(probe), &probe.index, probe.indexed}; }
 
 int32_t WorkerCount(const Gallery& gallery, int32_t threads) {
   const int64_t runs = (int64_t{gallery.count} + kRunLength - 1) / kRunLength;
@@ -151,8 +132,8 @@ int16_t IdentifyInGallery(const Gallery& gallery, const GalleryProbe& probe, int
   const ScoredProbe scored = ScoredOf(probe);
   Worker* workers = MakeWorkers(scored, count, keep);
   if (workers == nullptr) return StatusNoMemory;
-  SharedWork work{&gallery, scored, nullptr, {0}};
-  RunWorkers(work, workers, count);
+  SharedWork work{&gallery, scored, nullptr, workers};
+  RunWorkers(work, count);
 
   // Every worker's set, then the best `keep` of them all in rank order.
   BestSet merged{matches, 0, keep};
@@ -173,8 +154,8 @@ int16_t ScoreGallery(const Gallery& gallery, const GalleryProbe& probe, int32_t 
   const ScoredProbe scored = ScoredOf(probe);
   Worker* workers = MakeWorkers(scored, count, 0);
   if (workers == nullptr) return StatusNoMemory;
-  SharedWork work{&gallery, scored, scores, {0}};
-  RunWorkers(work, workers, count);
+  SharedWork work{&gallery, scored, scores, workers};
+  RunWorkers(work, count);
   ReleaseWorkers(workers, count);
   return StatusOk;
 }

@@ -12,7 +12,7 @@
 namespace quorix::gallery {
 namespace {
 
-constexpr int32_t kMaxAngleSpan = 1024;           // relative angles lie in 1..360
+constexpr int32_t kMaxAngleSpan = 1024;               // relative angles lie in 1..360
 constexpr int64_t kMaxIndexBytes = int64_t{1} << 26;  // 64 MiB
 constexpr int32_t kWordBits = 64;
 
@@ -101,7 +101,8 @@ int16_t BuildProbeIndex(ProbeIndex& index, const Capture& capture, const Toleran
     const GroupPlan& plan = plans[g];
     if (plan.relations == 0) continue;
     const int64_t words = (plan.relations + kWordBits - 1) / kWordBits;
-    bytes += CarvedBytes<int32_t>(int64_t{plan.maxDistance} - plan.minDistance + 2) + CarvedBytes<int16_t>(plan.relations);
+    bytes +=
+        CarvedBytes<int32_t>(int64_t{plan.maxDistance} - plan.minDistance + 2) + CarvedBytes<int16_t>(plan.relations);
     for (int32_t side = 0; side < 2; ++side) {
       const int64_t span = int64_t{plan.maxAngle[side]} - plan.minAngle[side] + 2 * int64_t{angleTolerance[side]} + 1;
       if (span > kMaxAngleSpan) return kProbeNotIndexable;

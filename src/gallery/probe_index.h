@@ -21,16 +21,16 @@ constexpr int32_t kMaxIndexedNodes = 1024;   // larger probes are scored through
 // The relations whose owners may correspond to a row of some types, in distance order.
 struct ProbeGroup {
   int32_t relationCount;
-  int32_t wordCount;        // 64-bit words of one bit set (one bit per relation)
-  int32_t distanceOrigin;   // smallest distance in the group
-  int32_t distanceSpan;     // largest - smallest + 1
-  int32_t* firstAtDistance; // [distanceSpan + 1]: the first relation whose distance is >= origin + i
-  int32_t angleOrigin[2];   // smallest query angle that can hit (at owner, at target)
+  int32_t wordCount;         // 64-bit words of one bit set (one bit per relation)
+  int32_t distanceOrigin;    // smallest distance in the group
+  int32_t distanceSpan;      // largest - smallest + 1
+  int32_t* firstAtDistance;  // [distanceSpan + 1]: the first relation whose distance is >= origin + i
+  int32_t angleOrigin[2];    // smallest query angle that can hit (at owner, at target)
   int32_t angleSpan[2];
-  uint64_t* angleSets[2];   // [angleSpan][wordCount]: relations within the tolerance of each angle
-  int16_t* owner;           // [relationCount]: the node each relation belongs to
-  int16_t needed;           // fewest matched relations with which any member can correspond
-  int32_t memberCount;      // nodes with relations in the group
+  uint64_t* angleSets[2];  // [angleSpan][wordCount]: relations within the tolerance of each angle
+  int16_t* owner;          // [relationCount]: the node each relation belongs to
+  int16_t needed;          // fewest matched relations with which any member can correspond
+  int32_t memberCount;     // nodes with relations in the group
 };
 
 struct ProbeIndex {

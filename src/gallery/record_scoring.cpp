@@ -72,8 +72,8 @@ inline int32_t Ask(const ProbeIndex& index, const ProbeGroup& group, const int16
 }
 
 // Offers row e: every open node that corresponds to it takes it. True when one did.
-bool OfferRow(const ProbeIndex& index, const ProbeGroup& group, const int16_t (*relations)[3],
-              ScoringScratch& scratch, RecordState& state) {
+bool OfferRow(const ProbeIndex& index, const ProbeGroup& group, const int16_t (*relations)[3], ScoringScratch& scratch,
+              RecordState& state) {
   int32_t touchedCount = 0;
   int32_t best = 0;
   for (int32_t i = 0; i < kTripleCount; ++i) {
@@ -120,7 +120,8 @@ int16_t InitScoringScratch(ScoringScratch& scratch, const ScoredProbe& probe) {
   const int32_t n = probe.index->nodeCount;
   // Workers write their scratch all the time: a margin on both sides keeps two workers' arrays
   // off a shared cache line.
-  const size_t bytes = kCacheMargin + CarvedBytes<uint8_t>(n) * 2 + CarvedBytes<uint32_t>(n) + CarvedBytes<int16_t>(n) * 2 + kCacheMargin;
+  const size_t bytes = kCacheMargin + CarvedBytes<uint8_t>(n) * 2 + CarvedBytes<uint32_t>(n) +
+                       CarvedBytes<int16_t>(n) * 2 + kCacheMargin;
   scratch.block = static_cast<uint8_t*>(AllocateBytes(bytes));
   if (scratch.block == nullptr) return StatusNoMemory;
   std::memset(scratch.block, 0, bytes);

@@ -18,13 +18,13 @@ struct ScoredProbe {
 };
 
 struct ScoringScratch {
-  uint8_t* counts;     // per node: relations of the current row it matched
-  uint32_t* stamps;    // per node: the last question that counted it
-  int16_t* touched;    // the nodes counted for the current row
+  uint8_t* counts;   // per node: relations of the current row it matched
+  uint32_t* stamps;  // per node: the last question that counted it
+  int16_t* touched;  // the nodes counted for the current row
   int16_t* assignedList;
-  uint8_t* assigned;   // per node: it has its row
+  uint8_t* assigned;  // per node: it has its row
   uint32_t question;
-  uint8_t* block;      // the one allocation of the arrays above (owned)
+  uint8_t* block;         // the one allocation of the arrays above (owned)
   CaptureIndex fallback;  // for probes without a layout
 };
 

@@ -111,7 +111,8 @@ TEST(Gallery, AllocationFailuresLoseNothing) {
   {
     GalleryHolder clean;
     ArmAllocationFailure(0);
-    for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(gallery::AddToGallery(clean.gallery, std::to_string(i), sound.data()), 0);
+    for (int32_t i = 0; i < 40; ++i)
+      ASSERT_EQ(gallery::AddToGallery(clean.gallery, std::to_string(i), sound.data()), 0);
     sites = AllocationsSoFar();
   }
   ASSERT_GT(sites, 5);
@@ -144,7 +145,8 @@ TEST(Gallery, SearchAllocationFailuresReportNoMemory) {
   if (image.width == 0) GTEST_SKIP() << "shared prints absent";
   GalleryHolder holder;
   const TemplateBytes sound = MakeSyntheticTemplate();
-  for (int32_t i = 0; i < 2000; ++i) ASSERT_EQ(gallery::AddToGallery(holder.gallery, std::to_string(i), sound.data()), 0);
+  for (int32_t i = 0; i < 2000; ++i)
+    ASSERT_EQ(gallery::AddToGallery(holder.gallery, std::to_string(i), sound.data()), 0);
   const int64_t heldBefore = BlocksHeld();
   gallery::GalleryProbe probe;
   gallery::InitGalleryProbe(probe, 2);

@@ -40,7 +40,8 @@ std::unique_ptr<HandCapture> RandomCapture(std::mt19937& random, int32_t nodes, 
       Relation relation{static_cast<int16_t>(random() % (spread.distances + 1)),
                         static_cast<int16_t>(1 + random() % spread.angles),
                         static_cast<int16_t>(1 + random() % spread.angles), nullptr};
-      if (spread.extremes && random() % 60 == 0) relation.angleAtTarget = random() % 2 ? int16_t{32767} : int16_t{-32768};
+      if (spread.extremes && random() % 60 == 0)
+        relation.angleAtTarget = random() % 2 ? int16_t{32767} : int16_t{-32768};
       if (spread.extremes && random() % 60 == 0) relation.distance = random() % 2 ? int16_t{32767} : int16_t{-32768};
       spec.relations.push_back(relation);
     }

@@ -1,0 +1,441 @@
+// The SQLite gallery file. Its layout is marked with an application id and a version, so that any
+// other SQLite file is refused rather than changed. Templates are checked on the way in (the table
+// also refuses any row whose Template is not 825 bytes, whoever writes it) and again on the way out
+// into an in-memory gallery, which is where a row damaged behind the library's back is caught.
+#include "store/sqlite_gallery.h"
+
+#include <sqlite3.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "base/allocation.h"
+#include "base/record_layout.h"
+#include "gallery/gallery_record.h"
+
+namespace quorix::store {
+namespace {
+
+constexpr int32_t kApplicationId = 0x51584731;  // "QXG1"
+constexpr int32_t kLayoutVersion = 1;
+constexpr int32_t kBusyMilliseconds = 10000;  // a writer waits this long for another to finish
+// Large pages keep a Template inside its page (no overflow chain) and make loading a straight read.
+constexpr const char* kCreateSql =
+    "PRAGMA page_size = 65536;"
+    "PRAGMA journal_mode = WAL;"
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE templates ("
+    "  id TEXT PRIMARY KEY NOT NULL CHECK (length(CAST(id AS BLOB)) BETWEEN 1 AND 1024),"
+    "  finger TEXT NOT NULL DEFAULT '',"
+    "  template BLOB NOT NULL CHECK (typeof(template) = 'blob' AND length(template) = 825),"
+    "  quality INTEGER NOT NULL,"
+    "  enrolled_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')));"
+    "CREATE TABLE captures ("
+    "  id TEXT NOT NULL REFERENCES templates (id) ON DELETE CASCADE,"
+    "  position INTEGER NOT NULL,"
+    "  fp_code BLOB NOT NULL,"
+    "  PRIMARY KEY (id, position));"
+    "PRAGMA application_id = 1364739889;"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
+static_assert(kApplicationId == 1364739889);
+
+void SetMessage(GalleryStore& store, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SetMessage(GalleryStore& store, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(store.message, sizeof(store.message), format, arguments);
+  va_end(arguments);
+}
+
+int16_t SqliteFailure(GalleryStore& store, const char* what) {
+  SetMessage(store, "%s: %s", what, store.db != nullptr ? sqlite3_errmsg(store.db) : "no database");
+  return kStoreFailed;
+}
+
+// A prepared statement that finalizes itself.
+struct Statement {
+  sqlite3_stmt* handle = nullptr;
+  ~Statement() { sqlite3_finalize(handle); }
+};
+
+bool Prepare(GalleryStore& store, Statement& statement, const char* sql) {
+  return sqlite3_prepare_v2(store.db, sql, -1, &statement.handle, nullptr) == SQLITE_OK;
+}
+
+bool Execute(GalleryStore& store, const char* sql) {
+  return sqlite3_exec(store.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Rolls back unless committed.
+struct Transaction {
+  GalleryStore& store;
+  bool open = false;
+  explicit Transaction(GalleryStore& s) : store(s) {}
+  bool Begin(const char* sql) { return open = Execute(store, sql); }
+  bool Commit() {
+    if (!Execute(store, "COMMIT")) return false;
+    open = false;
+    return true;
+  }
+  ~Transaction() {
+    if (open) Execute(store, "ROLLBACK");
+  }
+};
+
+bool FileExists(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0;
+}
+
+int16_t Connect(GalleryStore& store, const char* path, int flags) {
+  if (sqlite3_open_v2(path, &store.db, flags, nullptr) != SQLITE_OK) {
+    const int16_t status = SqliteFailure(store, "cannot open the gallery");
+    CloseGalleryStore(store);
+    return status;
+  }
+  sqlite3_busy_timeout(store.db, kBusyMilliseconds);
+  sqlite3_extended_result_codes(store.db, 1);
+  if (!Execute(store, "PRAGMA foreign_keys = ON")) {
+    const int16_t status = SqliteFailure(store, "cannot set up the gallery");
+    CloseGalleryStore(store);
+    return status;
+  }
+  return StatusOk;
+}
+
+int16_t ReadPragma(GalleryStore& store, const char* sql, int32_t& value) {
+  Statement statement;
+  if (!Prepare(store, statement, sql) || sqlite3_step(statement.handle) != SQLITE_ROW) {
+    return SqliteFailure(store, "not a readable SQLite file");
+  }
+  value = sqlite3_column_int(statement.handle, 0);
+  return StatusOk;
+}
+
+std::string_view TextColumn(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text != nullptr ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+                         : std::string_view();
+}
+
+bool BindText(sqlite3_stmt* statement, int column, std::string_view text) {
+  return sqlite3_bind_text(statement, column, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) == SQLITE_OK;
+}
+
+bool BindBlob(sqlite3_stmt* statement, int column, const uint8_t* bytes, size_t size) {
+  return sqlite3_bind_blob(statement, column, bytes, static_cast<int>(size), SQLITE_STATIC) == SQLITE_OK;
+}
+
+const char* CheckWords(int16_t status) {
+  switch (status) {
+    case StatusBadKind: return "its kind byte is not 1";
+    case StatusBadCount: return "its entry count is not 12";
+    case StatusBadCrc: return "its checksum does not match its contents (damaged)";
+    default: return "it is not a sound Template";
+  }
+}
+
+// The checks of one Template about to be stored; 0 or the status, with the message naming the id.
+int16_t CheckEntry(GalleryStore& store, const StoredTemplate& entry, int16_t& quality) {
+  const int idLength = static_cast<int>(entry.id.size() < 200 ? entry.id.size() : 200);
+  if (entry.id.empty() || entry.id.size() > gallery::kMaxIdLength || entry.id.find('\0') != std::string_view::npos) {
+    SetMessage(store, "the id '%.*s' is not usable: ids are 1 to %zu bytes without zero bytes", idLength,
+               entry.id.data(), gallery::kMaxIdLength);
+    return gallery::kGalleryBadId;
+  }
+  if (entry.templateBytes == nullptr || entry.templateSize != static_cast<size_t>(kTemplateSize)) {
+    SetMessage(store, "'%.*s': the Template is %zu bytes, not %d", idLength, entry.id.data(), entry.templateSize,
+               kTemplateSize);
+    return kStoreWrongSize;
+  }
+  gallery::GalleryRecord record;
+  const int16_t status = gallery::MakeGalleryRecord(entry.templateBytes, record);
+  if (status != StatusOk) {
+    SetMessage(store, "'%.*s': the Template is refused: %s", idLength, entry.id.data(), CheckWords(status));
+    return status;
+  }
+  quality = gallery::GalleryRecordQuality(record);
+  return StatusOk;
+}
+
+}  // namespace
+
+void InitGalleryStore(GalleryStore& store) {
+  store.db = nullptr;
+  store.message[0] = '\0';
+}
+
+int16_t CreateGalleryStore(GalleryStore& store, const char* path) {
+  InitGalleryStore(store);
+  if (FileExists(path)) {
+    SetMessage(store, "a file of this name exists already; a new gallery needs a new file");
+    return kStoreExists;
+  }
+  const int16_t status = Connect(store, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (status != StatusOk) return status;
+  if (!Execute(store, kCreateSql)) {
+    const int16_t failure = SqliteFailure(store, "cannot lay out the gallery");
+    CloseGalleryStore(store);
+    std::remove(path);
+    return failure;
+  }
+  return StatusOk;
+}
+
+int16_t OpenGalleryStore(GalleryStore& store, const char* path, bool readOnly) {
+  InitGalleryStore(store);
+  if (!FileExists(path)) {
+    SetMessage(store, "no such gallery file (make one with 'quorix gallery create')");
+    return kStoreMissing;
+  }
+  int16_t status = Connect(store, path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+  if (status != StatusOk) return status;
+  int32_t application = 0;
+  int32_t version = 0;
+  status = ReadPragma(store, "PRAGMA application_id", application);
+  if (status == StatusOk) status = ReadPragma(store, "PRAGMA user_version", version);
+  if (status == StatusOk && (application != kApplicationId || version < 1 || version > kLayoutVersion)) {
+    SetMessage(store, application != kApplicationId ? "not a quorix gallery file"
+                                                    : "a gallery of a newer layout than this library reads");
+    status = kStoreNotAGallery;
+  }
+  if (status != StatusOk) {
+    if (status == kStoreFailed) SetMessage(store, "not a quorix gallery file (%s)", sqlite3_errmsg(store.db));
+    CloseGalleryStore(store);
+    return status == kStoreFailed ? kStoreNotAGallery : status;
+  }
+  return StatusOk;
+}
+
+void CloseGalleryStore(GalleryStore& store) {
+  sqlite3_close_v2(store.db);
+  store.db = nullptr;
+}
+
+int16_t PutStoredTemplates(GalleryStore& store, const StoredTemplate* entries, int64_t count, StoreProgress progress,
+                           void* context) {
+  Transaction transaction(store);
+  if (!transaction.Begin("BEGIN IMMEDIATE")) return SqliteFailure(store, "cannot start the change");
+  Statement insertTemplate;
+  Statement insertCapture;
+  if (!Prepare(store, insertTemplate, "INSERT INTO templates (id, finger, template, quality) VALUES (?, ?, ?, ?)") ||
+      !Prepare(store, insertCapture, "INSERT INTO captures (id, position, fp_code) VALUES (?, ?, ?)")) {
+    return SqliteFailure(store, "cannot prepare the change");
+  }
+  for (int64_t i = 0; i < count; ++i) {
+    const StoredTemplate& entry = entries[i];
+    int16_t quality = 0;
+    const int16_t status = CheckEntry(store, entry, quality);
+    if (status != StatusOk) return status;
+    sqlite3_stmt* insert = insertTemplate.handle;
+    sqlite3_reset(insert);
+    if (!BindText(insert, 1, entry.id) || !BindText(insert, 2, entry.finger) ||
+        !BindBlob(insert, 3, entry.templateBytes, entry.templateSize) ||
+        sqlite3_bind_int(insert, 4, quality) != SQLITE_OK) {
+      return SqliteFailure(store, "cannot store a Template");
+    }
+    const int result = sqlite3_step(insert);
+    if (result == SQLITE_CONSTRAINT_PRIMARYKEY || result == SQLITE_CONSTRAINT_UNIQUE) {
+      SetMessage(store, "'%.*s': the gallery holds a Template of this id already", static_cast<int>(entry.id.size()),
+                 entry.id.data());
+      return gallery::kGalleryDuplicateId;
+    }
+    if (result != SQLITE_DONE) return SqliteFailure(store, "cannot store a Template");
+    for (int32_t c = 0; c < entry.fpCodeCount; ++c) {
+      sqlite3_stmt* capture = insertCapture.handle;
+      sqlite3_reset(capture);
+      if (!BindText(capture, 1, entry.id) || sqlite3_bind_int(capture, 2, c) != SQLITE_OK ||
+          !BindBlob(capture, 3, entry.fpCodes[c], entry.fpCodeSizes[c]) || sqlite3_step(capture) != SQLITE_DONE) {
+        return SqliteFailure(store, "cannot store an FP code");
+      }
+    }
+    if (progress != nullptr && (i + 1) % kProgressStep == 0) progress(context, i + 1);
+  }
+  if (!transaction.Commit()) return SqliteFailure(store, "cannot finish the change");
+  return StatusOk;
+}
+
+int16_t RemoveStoredTemplate(GalleryStore& store, std::string_view id) {
+  Transaction transaction(store);
+  if (!transaction.Begin("BEGIN IMMEDIATE")) return SqliteFailure(store, "cannot start the change");
+  Statement remove;
+  if (!Prepare(store, remove, "DELETE FROM templates WHERE id = ?") || !BindText(remove.handle, 1, id) ||
+      sqlite3_step(remove.handle) != SQLITE_DONE) {
+    return SqliteFailure(store, "cannot remove the Template");
+  }
+  if (sqlite3_changes(store.db) == 0) {
+    SetMessage(store, "'%.*s': no Template of this id in the gallery",
+               static_cast<int>(id.size() < 200 ? id.size() : 200), id.data());
+    return gallery::kGalleryUnknownId;
+  }
+  if (!transaction.Commit()) return SqliteFailure(store, "cannot finish the change");
+  return StatusOk;
+}
+
+int16_t CountStoredTemplates(GalleryStore& store, int64_t& count) {
+  Statement statement;
+  if (!Prepare(store, statement, "SELECT count(*) FROM templates") || sqlite3_step(statement.handle) != SQLITE_ROW) {
+    return SqliteFailure(store, "cannot count the Templates");
+  }
+  count = sqlite3_column_int64(statement.handle, 0);
+  return StatusOk;
+}
+
+int16_t VisitStoredTemplates(GalleryStore& store, StoredEntryVisitor visitor, void* context) {
+  Statement statement;
+  if (!Prepare(store, statement, "SELECT id, finger, enrolled_at, quality, template FROM templates ORDER BY rowid")) {
+    return SqliteFailure(store, "cannot list the Templates");
+  }
+  int result = SQLITE_ROW;
+  while ((result = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+    sqlite3_stmt* row = statement.handle;
+    const StoredEntry entry{TextColumn(row, 0),
+                            TextColumn(row, 1),
+                            TextColumn(row, 2),
+                            sqlite3_column_int(row, 3),
+                            static_cast<const uint8_t*>(sqlite3_column_blob(row, 4)),
+                            static_cast<size_t>(sqlite3_column_bytes(row, 4))};
+    if (!visitor(context, entry)) return StatusOk;
+  }
+  if (result != SQLITE_DONE) return SqliteFailure(store, "cannot list the Templates");
+  return StatusOk;
+}
+
+int16_t ReadStoredTemplate(GalleryStore& store, std::string_view id, uint8_t* templateBytes) {
+  Statement statement;
+  if (!Prepare(store, statement, "SELECT template FROM templates WHERE id = ?") || !BindText(statement.handle, 1, id)) {
+    return SqliteFailure(store, "cannot read the Template");
+  }
+  const int result = sqlite3_step(statement.handle);
+  if (result == SQLITE_DONE) {
+    SetMessage(store, "'%.*s': no Template of this id in the gallery",
+               static_cast<int>(id.size() < 200 ? id.size() : 200), id.data());
+    return gallery::kGalleryUnknownId;
+  }
+  if (result != SQLITE_ROW) return SqliteFailure(store, "cannot read the Template");
+  if (sqlite3_column_bytes(statement.handle, 0) != kTemplateSize) return kStoreWrongSize;
+  std::memcpy(templateBytes, sqlite3_column_blob(statement.handle, 0), kTemplateSize);
+  return StatusOk;
+}
+
+namespace {
+
+// A load reads rows in batches into one reused buffer and hands each batch to the gallery, whose
+// workers check and decode it while nothing else happens.
+constexpr int32_t kLoadBatch = 8192;
+
+struct LoadBatch {
+  uint8_t* templates;  // [kLoadBatch][825]
+  char* idBytes;       // [kLoadBatch * kMaxIdLength]
+  const uint8_t** templatePointers;
+  std::string_view* ids;
+  int16_t* statuses;
+  int32_t size;
+};
+
+void ReleaseLoadBatch(LoadBatch& batch) {
+  ReleaseArray(batch.templates);
+  ReleaseArray(batch.idBytes);
+  ReleaseArray(batch.templatePointers);
+  ReleaseArray(batch.ids);
+  ReleaseArray(batch.statuses);
+}
+
+bool MakeLoadBatch(LoadBatch& batch) {
+  batch = LoadBatch{};
+  batch.templates = AllocateArray<uint8_t>(int64_t{kLoadBatch} * kTemplateSize);
+  batch.idBytes = AllocateArray<char>(int64_t{kLoadBatch} * static_cast<int64_t>(gallery::kMaxIdLength));
+  batch.templatePointers = AllocateArray<const uint8_t*>(kLoadBatch);
+  batch.ids = AllocateArray<std::string_view>(kLoadBatch);
+  batch.statuses = AllocateArray<int16_t>(kLoadBatch);
+  if (batch.templates != nullptr && batch.idBytes != nullptr && batch.templatePointers != nullptr &&
+      batch.ids != nullptr && batch.statuses != nullptr) {
+    return true;
+  }
+  ReleaseLoadBatch(batch);
+  return false;
+}
+
+const char* LoadRefusalWords(int16_t status) {
+  switch (status) {
+    case kStoreWrongSize: return "it is not 825 bytes";
+    case gallery::kGalleryDuplicateId: return "the gallery holds this id already";
+    case gallery::kGalleryBadId: return "its id is not usable";
+    default: return CheckWords(status);
+  }
+}
+
+}  // namespace
+
+int16_t LoadStoreIntoGallery(GalleryStore& store, gallery::Gallery& gallery, int32_t threads, int64_t& refused) {
+  refused = 0;
+  LoadBatch batch;
+  if (!MakeLoadBatch(batch)) {
+    SetMessage(store, "out of memory while loading the gallery");
+    return StatusNoMemory;
+  }
+  // A load that cannot finish takes back what it added (the newest records, so nothing moves).
+  const int32_t before = gallery.count;
+  int16_t status = StatusOk;
+  const auto refuse = [&](std::string_view id, int16_t why) {
+    if (refused++ == 0) {
+      SetMessage(store, "'%.*s': stored Template left out: %s", static_cast<int>(id.size() < 200 ? id.size() : 200),
+                 id.data(), LoadRefusalWords(why));
+    }
+  };
+  const auto flush = [&]() {
+    if (batch.size == 0) return true;
+    status = gallery::AddManyToGallery(gallery, batch.ids, batch.templatePointers, batch.size, threads, batch.statuses);
+    if (status != StatusOk) return false;
+    for (int32_t i = 0; i < batch.size; ++i) {
+      if (batch.statuses[i] != StatusOk) refuse(batch.ids[i], batch.statuses[i]);
+    }
+    batch.size = 0;
+    return true;
+  };
+  {
+    // One read transaction: every row of one state, whatever writers do meanwhile.
+    Transaction transaction(store);
+    Statement statement;
+    if (!transaction.Begin("BEGIN") ||
+        !Prepare(store, statement, "SELECT id, template FROM templates ORDER BY rowid")) {
+      status = SqliteFailure(store, "cannot read the Templates");
+    }
+    // Room for every row at once: growing a large gallery step by step would copy it each time.
+    int64_t count = 0;
+    if (status == StatusOk) status = CountStoredTemplates(store, count);
+    if (status == StatusOk && count > gallery::kMaxGalleryCount - gallery.count) status = gallery::kGalleryFull;
+    if (status == StatusOk) status = gallery::ReserveGallery(gallery, static_cast<int32_t>(gallery.count + count));
+    int result = SQLITE_DONE;
+    while (status == StatusOk && (result = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+      std::string_view id = TextColumn(statement.handle, 0);
+      const int size = sqlite3_column_bytes(statement.handle, 1);
+      if (size != kTemplateSize || id.size() > gallery::kMaxIdLength) {
+        refuse(id, size != kTemplateSize ? kStoreWrongSize : gallery::kGalleryBadId);
+        continue;
+      }
+      const int32_t at = batch.size++;
+      char* idCopy = batch.idBytes + static_cast<size_t>(at) * gallery::kMaxIdLength;
+      std::memcpy(idCopy, id.data(), id.size());
+      batch.ids[at] = std::string_view(idCopy, id.size());
+      uint8_t* templateCopy = batch.templates + static_cast<size_t>(at) * kTemplateSize;
+      std::memcpy(templateCopy, sqlite3_column_blob(statement.handle, 1), kTemplateSize);
+      batch.templatePointers[at] = templateCopy;
+      if (batch.size == kLoadBatch && !flush()) break;
+    }
+    if (status == StatusOk && result != SQLITE_DONE) status = SqliteFailure(store, "cannot read the Templates");
+    if (status == StatusOk) flush();
+  }
+  ReleaseLoadBatch(batch);
+  if (status != StatusOk) {
+    while (gallery.count > before) gallery::RemoveFromGallery(gallery, gallery::GalleryId(gallery, gallery.count - 1));
+    if (status == StatusNoMemory) SetMessage(store, "out of memory while loading the gallery");
+    if (status == gallery::kGalleryFull) SetMessage(store, "the gallery cannot hold that many Templates");
+  }
+  return status;
+}
+
+}  // namespace quorix::store
