@@ -74,7 +74,7 @@ test: test-release test-windows test-asan test-fuzz test-tsan
 fuzz-build: deps $(FUZZ)/CMakeCache.txt
 	cmake --build $(FUZZ) -j $(JOBS)
 
-# The three fuzz targets at once, each for FUZZ_TIME seconds (make fuzz FUZZ_TIME=600).
+# Every fuzz target at once, each for FUZZ_TIME seconds (make fuzz FUZZ_TIME=600).
 fuzz: fuzz-build
 	fuzz/run_fuzzers.sh $(FUZZ) $(FUZZ_TIME) parallel
 

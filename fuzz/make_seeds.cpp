@@ -4,10 +4,12 @@
 //   fp_code/          conformance FP codes short enough for the fuzzer's length limit
 //   pipeline/         prints cut and halved to at most 200 x 200, in the three conformance modes
 //   enhance_fast_paths/  prints cut to at most 100 x 100 with the block fields the stages compute
+//   record_formats/   third-party ISO records, an FP code, and hand-made ANSI and .xyt records
 // Usage: make_seeds <output folder>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ using namespace quorix::fuzz;
 constexpr size_t kMaxTemplates = 40;
 constexpr size_t kMaxFPCodes = 60;
 constexpr size_t kMaxFPCodeSize = 2200;  // the fp_code target's length limit
+constexpr size_t kMaxRecords = 20;
 constexpr int32_t kMaxSide = 200;
 constexpr int32_t kFPCodeHexColumn = 4;
 constexpr int32_t kTemplateHexColumn = 4;
@@ -174,6 +177,27 @@ size_t WriteFastPathInputs(const std::filesystem::path& folder) {
   return written;
 }
 
+size_t WriteRecordSeeds(const std::filesystem::path& folder) {
+  size_t written = 0;
+  const std::filesystem::path records = SharedDir() / "data" / "iso19794-2" / "fvc2002_db1_b";
+  std::error_code missing;
+  for (std::filesystem::directory_iterator it(records, missing), end; !missing && it != end; it.increment(missing)) {
+    if (written == kMaxRecords) break;
+    std::ifstream in(it->path(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WriteSeed(folder, "iso_" + std::to_string(written++), bytes);
+  }
+  // One ANSI record (two minutiae, one view, 400 x 300 at 197 pixels per cm) and .xyt text.
+  WriteSeed(folder, "ansi_two", {'F',  'M',  'R',  0,    ' ',  '2', '0',  0,    0,    44,   0,  0, 0, 0, 0,
+                                 0,    0x01, 0x90, 0x01, 0x2C, 0,   197,  0,    197,  1,    0,  1, 0, 0, 2,
+                                 0x41, 0x2C, 0x00, 0x32, 0,    0,   0x80, 0x64, 0x00, 0x3C, 45, 0, 0, 0});
+  const std::string xyt = "300 250 0 0\n100 240 90 0\n80 50 180 0\n350 100 315 0\n";
+  WriteSeed(folder, "xyt_four", std::vector<uint8_t>(xyt.begin(), xyt.end()));
+  WriteSeed(folder, "fpcode_one",
+            {0x25, 0x4B, 0xF8, 0xE9, 0x01, 0x11, 0x00, 0x01, 0x00, 0x64, 0x00, 0xC8, 0x00, 0x6E, 0x00, 0xD7, 0x00});
+  return written + 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,7 +207,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path out(argv[1]);
   const std::filesystem::path folders[] = {out / "template_reader", out / "fp_code", out / "pipeline",
-                                           out / "enhance_fast_paths"};
+                                           out / "enhance_fast_paths", out / "record_formats"};
   for (const auto& folder : folders) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -191,7 +215,9 @@ int main(int argc, char** argv) {
   const size_t templates = WriteTemplates(folders[0]);
   const size_t fpCodes = WriteFPCodes(folders[1]);
   const size_t images = WritePipelineInputs(folders[2]) + WriteFastPathInputs(folders[3]);
-  std::printf("seeds: %zu Templates, %zu FP codes, %zu images (shared data %s)\n", templates, fpCodes, images,
+  const size_t records = WriteRecordSeeds(folders[4]);
+  std::printf("seeds: %zu Templates, %zu FP codes, %zu images, %zu minutiae records (shared data %s)\n", templates,
+              fpCodes, images, records,
               std::filesystem::is_directory(SharedDir()) ? "present" : "absent: synthetic only");
   return 0;
 }

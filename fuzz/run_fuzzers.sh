@@ -3,15 +3,16 @@
 # earlier runs kept, and reports executions and findings. A finding (a crash, a sanitizer report,
 # a broken promise, a leak or a unit slower than the time-out) fails the run; its input is kept
 # in BUILD/artifacts/ and the end of the target's log is printed.
-# Usage: fuzz/run_fuzzers.sh BUILD SECONDS [sequential|parallel] [TARGET...]   (default: all four)
+# Usage: fuzz/run_fuzzers.sh BUILD SECONDS [sequential|parallel] [TARGET...]   (default: all five)
 set -uo pipefail
 
 build=${1:?build folder}
 seconds=${2:?seconds per target}
 mode=${3:-sequential}
-targets=(template_reader fp_code pipeline enhance_fast_paths)
+targets=(template_reader fp_code pipeline enhance_fast_paths record_formats)
 if [ $# -gt 3 ]; then targets=("${@:4}"); fi
-declare -A maxLength=([template_reader]=825 [fp_code]=2200 [pipeline]=40003 [enhance_fast_paths]=10200)
+declare -A maxLength=([template_reader]=825 [fp_code]=2200 [pipeline]=40003 [enhance_fast_paths]=10200
+                      [record_formats]=4096)
 
 mkdir -p "$build/logs" "$build/artifacts"
 

@@ -19,11 +19,12 @@ LAYERS = {
     "geometry": ["base"],
     "minutiae": ["base", "geometry"],
     "template": ["base", "geometry", "minutiae"],
+    "formats": ["base"],
     "engine": ["base", "enhance", "geometry", "minutiae", "template"],
     "api": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
     "gallery": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
     "store": ["base", "enhance", "geometry", "minutiae", "template", "engine", "gallery"],
-    "sdk": ["base", "enhance", "geometry", "minutiae", "template", "engine", "gallery", "store"],
+    "sdk": ["base", "enhance", "geometry", "minutiae", "template", "engine", "gallery", "store", "formats"],
 }
 
 # Folders outside src/ that may use only the public headers.

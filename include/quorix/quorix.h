@@ -59,7 +59,9 @@ typedef enum quorix_status {
   QUORIX_BAD_MODE = -12,          /* a processing mode other than 1, 2, 3 or 4 */
   QUORIX_SIZE_MISMATCH = -13,     /* an enrollment capture whose size differs from the first capture's */
   QUORIX_NO_CAPTURE = -14,        /* nothing to show: no capture (or, for a skeleton, none from an image) */
-  QUORIX_INCOMPLETE = -15         /* an enrollment asked for its Template before it completed */
+  QUORIX_INCOMPLETE = -15,        /* an enrollment asked for its Template before it completed */
+  QUORIX_BAD_RECORD = -16,        /* a minutiae record (ISO, ANSI, .xyt, FP code) is malformed: see its message */
+  QUORIX_CANNOT_HOLD = -17        /* the minutiae do not fit the record format asked for (count, position) */
 } quorix_status;
 
 /* A short English sentence for any status, also for the classic exports' negative results; never

@@ -40,6 +40,8 @@ enum class Status : int16_t {
   SizeMismatch = QUORIX_SIZE_MISMATCH,
   NoCapture = QUORIX_NO_CAPTURE,
   Incomplete = QUORIX_INCOMPLETE,
+  BadRecord = QUORIX_BAD_RECORD,
+  CannotHold = QUORIX_CANNOT_HOLD,
 };
 
 // A short English sentence for a status.

@@ -18,6 +18,8 @@ extern "C" QUORIX_API const char* quorix_status_message(int status) {
     case QUORIX_SIZE_MISMATCH: return "the capture's size differs from the enrollment's first capture";
     case QUORIX_NO_CAPTURE: return "there is no capture to show";
     case QUORIX_INCOMPLETE: return "the enrollment is not complete";
+    case QUORIX_BAD_RECORD: return "the minutiae record is malformed";
+    case QUORIX_CANNOT_HOLD: return "the minutiae do not fit the record format";
   }
   return "unknown status";
 }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "quorix/formats.h"
 #include "quorix/quorix.h"
 
 static int Expect(int condition, const char* what) {
@@ -30,6 +31,15 @@ int main(void) {
   failures += Expect(quorix_probe_create(engine, &probe) == QUORIX_OK, "probe");
   failures += Expect(quorix_probe_score(probe, code, length, &score) == QUORIX_NO_PROBE, "no probe yet");
   failures += Expect(strcmp(quorix_version(), QUORIX_VERSION_STRING) == 0, "version");
+  {
+    const quorix_minutia one = {30, 20, QUORIX_MINUTIA_ENDING, 51, 20};
+    uint8_t record[64];
+    size_t recordLength = 0;
+    failures += Expect(quorix_minutiae_export(&one, 1, kWidth, kHeight, QUORIX_FORMAT_ISO19794_2, NULL, record,
+                                              sizeof record, &recordLength, NULL, 0) == QUORIX_OK,
+                       "ISO record");
+    failures += Expect(quorix_format_detect(record, recordLength) == QUORIX_FORMAT_ISO19794_2, "ISO detected");
+  }
   printf("%s: %s\n", quorix_legacy_version(), quorix_status_message(QUORIX_NO_PROBE));
   quorix_probe_destroy(probe);
   quorix_engine_destroy(engine);

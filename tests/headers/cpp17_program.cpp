@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "quorix/formats.hpp"
 #include "quorix/quorix.hpp"
 
 int main() {
@@ -13,6 +14,9 @@ int main() {
   const bool ok = code.ok() && code.value.size() == 9 && info.ok() && engine.Minutiae().empty() &&
                   probe.Score(code.value).status == quorix::Status::NoProbe &&
                   engine.IdentifyFind(code.value).status == quorix::Status::NoProbe;
-  std::printf("%s %s\n", quorix::SdkVersion(), ok ? "ok" : "FAILED");
-  return ok ? 0 : 1;
+  const quorix::RecordBytes xyt =
+      quorix::ExportMinutiae({{30, 20, quorix::MinutiaType::Ending, 51, 20}}, 64, 48, quorix::MinutiaFormat::Xyt);
+  const bool formatsOk = xyt.ok() && quorix::ImportMinutiae(xyt.bytes).minutiae.size() == 1;
+  std::printf("%s %s\n", quorix::SdkVersion(), ok && formatsOk ? "ok" : "FAILED");
+  return ok && formatsOk ? 0 : 1;
 }

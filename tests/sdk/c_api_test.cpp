@@ -470,7 +470,9 @@ TEST(CApiChecks, EveryStatusHasItsOwnMessage) {
                           QUORIX_BAD_MODE,
                           QUORIX_SIZE_MISMATCH,
                           QUORIX_NO_CAPTURE,
-                          QUORIX_INCOMPLETE};
+                          QUORIX_INCOMPLETE,
+                          QUORIX_BAD_RECORD,
+                          QUORIX_CANNOT_HOLD};
   const std::string unknown = quorix_status_message(-2);
   for (const int status : statuses) {
     const std::string message = quorix_status_message(status);

@@ -12,5 +12,6 @@ extern const Command kVerifyCommand;
 extern const Command kInspectCommand;
 extern const Command kIdentifyCommand;
 extern const Command kEvaluateCommand;
+extern const Command kConvertCommand;
 
 }  // namespace quorix::tool

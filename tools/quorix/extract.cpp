@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "image_io.h"
+#include "record_formats.h"
 #include "records.h"
 
 namespace quorix::tool {
@@ -66,6 +67,13 @@ int RunExtract(const Command& command, const Arguments& arguments) {
   if (arguments.positionals.empty()) return UsageError(command, "no IMAGE given");
   int16_t mode = kDefaultMode;
   if (!ReadModeOption(command, arguments, mode)) return kExitError;
+  MinutiaFormat format = MinutiaFormat::FPCode;
+  ExportSettings settings;
+  settings.mode = mode;
+  if (!ReadFormatOption(command, arguments, "--format", MinutiaFormat::FPCode, format) ||
+      !ReadDpiOption(command, arguments, settings.dpi)) {
+    return kExitError;
+  }
   const std::string* folder = arguments.Value("--output");
   const bool json = arguments.Has("--json");
   if (folder != nullptr) {
@@ -97,15 +105,24 @@ int RunExtract(const Command& command, const Arguments& arguments) {
       continue;
     }
     const std::vector<MinutiaPoint> minutiae = engine.Minutiae();
-    std::string target;
-    if (folder != nullptr) {
-      target = (std::filesystem::path(*folder) / std::filesystem::path(path).stem()).string() + kFPCodeExtension;
-      if (!written.insert(target).second) {
-        ReportError(path, "not written: " + target + " already holds the FP code of an earlier image of that name");
+    RecordBytes record{Status::Ok, "", code.value};
+    if (format != MinutiaFormat::FPCode) {
+      record = ExportMinutiae(minutiae, loaded.image.width, loaded.image.height, format, settings);
+      if (!record.ok()) {
+        ReportError(path, std::string("cannot write ") + FormatName(format) + ": " + record.message);
         ++failures;
         continue;
       }
-      if (!WriteFileAtomically(target, code.value, error)) {
+    }
+    std::string target;
+    if (folder != nullptr) {
+      target = (std::filesystem::path(*folder) / std::filesystem::path(path).stem()).string() + FormatExtension(format);
+      if (!written.insert(target).second) {
+        ReportError(path, "not written: " + target + " already holds the record of an earlier image of that name");
+        ++failures;
+        continue;
+      }
+      if (!WriteFileAtomically(target, record.bytes, error)) {
         ReportError(target, error);
         ++failures;
         continue;
@@ -115,7 +132,7 @@ int RunExtract(const Command& command, const Arguments& arguments) {
       document += (document.empty() ? "" : ",\n") + JsonImage(path, loaded.image, mode, target, minutiae);
     } else {
       std::printf("%s: %s", path.c_str(), CountText(minutiae).c_str());
-      if (!target.empty()) std::printf(" -> %s (%zu bytes)", target.c_str(), code.value.size());
+      if (!target.empty()) std::printf(" -> %s (%zu bytes)", target.c_str(), record.bytes.size());
       std::printf("\n");
     }
   }
@@ -128,18 +145,23 @@ int RunExtract(const Command& command, const Arguments& arguments) {
 const Command kExtractCommand{
     "extract",
     "find the minutiae of images: counts, FP code files (-o) or JSON",
-    "quorix extract IMAGE... [--mode N] [-o DIR] [--json]",
+    "quorix extract IMAGE... [--mode N] [-o DIR] [--format FORMAT] [--dpi N] [--json]",
     "Finds the minutiae (ridge endings and bifurcations) of each image and prints how many.\n"
     "With -o, writes each image's FP code to DIR/NAME.fpc (9 + 8 bytes per minutia: positions\n"
     "and direction points, checksummed); verify takes it as a probe. With --json, prints the\n"
     "minutiae instead: x, y (pixels; y grows downward), type (ending or bifurcation), the\n"
     "direction point dirX, dirY, and angle (degrees counter-clockwise from the +x axis as seen\n"
-    "on the screen, 0 to 360).\n",
+    "on the screen, 0 to 360). --format writes a standard record instead of the FP code:\n"
+    "iso19794-2 (DIR/NAME.iso), ansi378 (.ansi) or NIST xyt (.xyt), with ridge types (in modes\n"
+    "1, 2 and 4 the light lines are traced, so their endings are ridge bifurcations).\n",
     "  -o, --output DIR  write the FP codes into DIR (made if missing)\n"
-    "  --json       print the minutiae as JSON on standard output\n",
+    "  --json       print the minutiae as JSON on standard output\n"
+    "  --format F   the record written with -o: fpc (default), iso19794-2, ansi378 or xyt\n"
+    "  --dpi N      the image resolution written into ISO and ANSI records (default 500)\n",
     "  quorix extract 101_1.pgm 101_2.pgm -o codes/\n"
-    "  quorix extract 101_1.pgm --json\n",
-    {kModeOption, kOutputOption, {"--json", nullptr, false}},
+    "  quorix extract 101_1.pgm --json\n"
+    "  quorix extract 101_1.pgm -o records/ --format iso19794-2\n",
+    {kModeOption, kOutputOption, {"--json", nullptr, false}, {"--format", nullptr, true}, kDpiOption},
     RunExtract,
 };
 

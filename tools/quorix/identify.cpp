@@ -13,6 +13,7 @@
 #include "image_io.h"
 #include "parallel_tasks.h"
 #include "progress.h"
+#include "record_formats.h"
 #include "records.h"
 
 namespace quorix::tool {
@@ -65,6 +66,7 @@ bool LoadProbe(const std::string& path, Probe& probe) {
     ReportError(path, error);
     return false;
   }
+  if (!StandardRecordAsFPCode(path, bytes)) return false;
   const RecordKind kind = GuessRecordKind(path, bytes);
   if (kind == RecordKind::Template) {
     ReportError(path, "this is a Template; identify takes an image or an FP code as the probe");
@@ -74,7 +76,7 @@ bool LoadProbe(const std::string& path, Probe& probe) {
     const Result<FPCodeInfo> inspected = InspectFPCode(bytes);
     const std::string problem = FPCodeProblem(inspected);
     if (!problem.empty()) {
-      ReportError(path, kind == RecordKind::FPCode ? problem : "neither an image nor an FP code");
+      ReportError(path, kind == RecordKind::FPCode ? problem : "neither an image nor a minutiae record");
       return false;
     }
     probe.fpCode = std::move(bytes);
@@ -258,6 +260,7 @@ const Command kIdentifyCommand{
     "(not its subfolders) and lists the best K, highest score first, equal scores by file name.\n"
     "An image is processed once per thread (IdentifyInit) and each Template then scored with\n"
     "IdentifyFind, which gives the score Verify gives; an FP code is scored with VerifyFPCode.\n"
+    "ISO/IEC 19794-2, ANSI INCITS 378 and NIST .xyt minutiae records are taken as FP codes.\n"
     "The threads only share out the work: the ranking is the same for any number of them. A\n"
     "Template that cannot be read or is damaged is named on standard error and left out of the\n"
     "ranking; the exit status is then 2.\n",

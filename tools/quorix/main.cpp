@@ -9,10 +9,10 @@ namespace {
 
 using quorix::tool::Command;
 
-const Command* const kCommands[] = {&quorix::tool::kExtractCommand, &quorix::tool::kShowCommand,
-                                    &quorix::tool::kEnrollCommand,  &quorix::tool::kVerifyCommand,
-                                    &quorix::tool::kInspectCommand, &quorix::tool::kIdentifyCommand,
-                                    &quorix::tool::kEvaluateCommand};
+const Command* const kCommands[] = {&quorix::tool::kExtractCommand,  &quorix::tool::kShowCommand,
+                                    &quorix::tool::kEnrollCommand,   &quorix::tool::kVerifyCommand,
+                                    &quorix::tool::kInspectCommand,  &quorix::tool::kIdentifyCommand,
+                                    &quorix::tool::kEvaluateCommand, &quorix::tool::kConvertCommand};
 
 void PrintOverview() {
   std::printf(
@@ -21,7 +21,8 @@ void PrintOverview() {
   for (const Command* command : kCommands) std::printf("  %-9s %s\n", command->name, command->summary);
   std::printf(
       "\n'quorix COMMAND --help' describes a command. Images: PGM/PPM, PNG, BMP, JPEG, TIFF (colour is\n"
-      "converted to grey). Records: FP codes (.fpc) and Templates (.tpl).\n"
+      "converted to grey). Records: FP codes (.fpc) and Templates (.tpl); ISO/IEC 19794-2,\n"
+      "ANSI INCITS 378 and NIST .xyt minutiae records wherever an FP code is taken.\n"
       "Exit status: 0 done (verify: accepted), 1 verify rejected, 2 an error.\n"
       "  --version    print the library version\n");
 }
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "quorix: unknown command '%s'; the commands are extract, show, enroll, verify, inspect, identify, "
-               "evaluate\n",
+               "evaluate, convert\n",
                first.c_str());
   return quorix::tool::kExitError;
 }

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "image_io.h"
+#include "record_formats.h"
 #include "records.h"
 
 namespace quorix::tool {
@@ -30,6 +31,7 @@ bool ScoreProbe(FingerprintEngine& engine, const std::string& path, std::span<co
     ReportError(path, error);
     return false;
   }
+  if (!StandardRecordAsFPCode(path, bytes)) return false;
   const RecordKind kind = GuessRecordKind(path, bytes);
   Result<int> result;
   if (kind == RecordKind::Template) {
@@ -39,7 +41,7 @@ bool ScoreProbe(FingerprintEngine& engine, const std::string& path, std::span<co
   if (kind == RecordKind::FPCode || !LooksLikeImage(path, bytes)) {
     const std::string problem = FPCodeProblem(InspectFPCode(bytes));
     if (!problem.empty()) {
-      ReportError(path, kind == RecordKind::FPCode ? problem : "neither an image nor an FP code");
+      ReportError(path, kind == RecordKind::FPCode ? problem : "neither an image nor a minutiae record");
       return false;
     }
     result = engine.VerifyFPCode(bytes, templ);
@@ -96,6 +98,7 @@ const Command kVerifyCommand{
     "score a probe image or FP code against a Template",
     "quorix verify PROBE TEMPLATE [--threshold S] [--mode N]",
     "Scores PROBE, an image or an FP code file (from 'quorix extract -o'), against TEMPLATE: the\n"
+    "(ISO/IEC 19794-2, ANSI INCITS 378 and NIST .xyt minutiae records are taken as FP codes)\n"
     "percentage 0..100 of the Template's twelve minutiae found again in the probe. The library\n"
     "applies no threshold; with --threshold the tool does: exit status 0 when the score is at\n"
     "least S (accepted), 1 when below (rejected), 2 on an error.\n",

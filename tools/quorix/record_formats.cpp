@@ -1,0 +1,81 @@
+// Standard records are turned into FP codes as soon as they are read, so every command that scores
+// an FP code scores them too, with no second path through the matcher.
+#include "record_formats.h"
+
+namespace quorix::tool {
+
+namespace {
+
+constexpr int64_t kMaxDpi = 16000;
+constexpr int64_t kMaxSide = 32767;
+
+}  // namespace
+
+const char* FormatExtension(MinutiaFormat format) {
+  switch (format) {
+    case MinutiaFormat::Iso19794_2: return ".iso";
+    case MinutiaFormat::Ansi378: return ".ansi";
+    case MinutiaFormat::Xyt: return ".xyt";
+    default: return ".fpc";
+  }
+}
+
+bool ReadFormatOption(const Command& command, const Arguments& arguments, const char* name, MinutiaFormat fallback,
+                      MinutiaFormat& format) {
+  format = fallback;
+  const std::string* text = arguments.Value(name);
+  if (text == nullptr) return true;
+  format = FormatFromName(*text);
+  if (format != MinutiaFormat::Unknown) return true;
+  UsageError(command, std::string(name) + " takes " + kFormatNames + ", not '" + *text + "'");
+  return false;
+}
+
+bool ReadDpiOption(const Command& command, const Arguments& arguments, int32_t& dpi) {
+  dpi = 500;
+  const std::string* text = arguments.Value("--dpi");
+  if (text == nullptr) return true;
+  int64_t value = 0;
+  if (!ParseInteger(*text, 1, kMaxDpi, value)) {
+    UsageError(command, "--dpi takes pixels per inch from 1 to 16000, not '" + *text + "'");
+    return false;
+  }
+  dpi = static_cast<int32_t>(value);
+  return true;
+}
+
+bool ReadSizeOption(const Command& command, const Arguments& arguments, int32_t& width, int32_t& height) {
+  width = 0;
+  height = 0;
+  const std::string* text = arguments.Value("--size");
+  if (text == nullptr) return true;
+  const std::size_t cross = text->find('x');
+  int64_t w = 0;
+  int64_t h = 0;
+  if (cross == std::string::npos || !ParseInteger(text->substr(0, cross), 1, kMaxSide, w) ||
+      !ParseInteger(text->substr(cross + 1), 1, kMaxSide, h)) {
+    UsageError(command, "--size takes WIDTHxHEIGHT in pixels (1 to 32767 each), not '" + *text + "'");
+    return false;
+  }
+  width = static_cast<int32_t>(w);
+  height = static_cast<int32_t>(h);
+  return true;
+}
+
+bool StandardRecordAsFPCode(const std::string& path, std::vector<uint8_t>& bytes) {
+  const MinutiaFormat format = DetectFormat(bytes);
+  if (format != MinutiaFormat::Iso19794_2 && format != MinutiaFormat::Ansi378 && format != MinutiaFormat::Xyt) {
+    return true;
+  }
+  const ImportedRecord read = ImportMinutiae(bytes);
+  if (!read.ok()) {
+    ReportError(path, std::string("cannot read this ") + FormatName(format) + " record: " + read.message);
+    return false;
+  }
+  ReportNote(path,
+             std::string("read as ") + FormatName(format) + ": " + std::to_string(read.minutiae.size()) + " minutiae");
+  bytes = read.fpCode;
+  return true;
+}
+
+}  // namespace quorix::tool

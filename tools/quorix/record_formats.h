@@ -1,0 +1,35 @@
+// The interchange formats in the tool: the --format/--to/--dpi/--size options, file extensions, and
+// standard records (ISO, ANSI, .xyt) given where an FP code is taken, recognised by their content.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "quorix/formats.hpp"
+
+namespace quorix::tool {
+
+inline constexpr const char* kFormatNames = "fpc, iso19794-2, ansi378 or xyt";
+
+// ".fpc", ".iso", ".ansi", ".xyt".
+const char* FormatExtension(MinutiaFormat format);
+
+// The format named by option `name` (default `fallback` when absent); false after a usage error.
+bool ReadFormatOption(const Command& command, const Arguments& arguments, const char* name, MinutiaFormat fallback,
+                      MinutiaFormat& format);
+// --dpi (default 500); false after a usage error.
+bool ReadDpiOption(const Command& command, const Arguments& arguments, int32_t& dpi);
+// --size WxH (default 0x0: not given); false after a usage error.
+bool ReadSizeOption(const Command& command, const Arguments& arguments, int32_t& width, int32_t& height);
+
+// When `bytes` hold an ISO/IEC 19794-2, ANSI INCITS 378 or .xyt record, replaces them by the FP code
+// of its minutiae (first finger view) and notes it; other content is left alone. False after
+// reporting why a standard record cannot be read.
+bool StandardRecordAsFPCode(const std::string& path, std::vector<uint8_t>& bytes);
+
+inline const OptionSpec kDpiOption{"--dpi", nullptr, true};
+inline const OptionSpec kSizeOption{"--size", nullptr, true};
+
+}  // namespace quorix::tool
