@@ -11,7 +11,7 @@ MEMCHECK := build/memcheck
 FUZZ_TIME ?= 60
 
 .PHONY: all deps build windows test test-release test-asan test-windows test-fuzz test-tsan fuzz fuzz-build oom memcheck \
-	demo bench clean
+	demo bench clean test-postgres bench-postgres
 
 all: build
 
@@ -69,7 +69,13 @@ test-tsan: deps $(TSAN)/CMakeCache.txt
 	cmake --build $(TSAN) -j $(JOBS) --target test_concurrency
 	QUORIX_DATA_STRIDE=2 ctest --test-dir $(TSAN) -R concurrency --output-on-failure
 
-test: test-release test-windows test-asan test-fuzz test-tsan
+# The PostgreSQL extension against real PostgreSQL 15 servers that the test starts and stops itself
+# (one for the SQL tests, three for the shards). Installs the extension into the server's folders,
+# so it runs as root on CI; the servers then run as the unprivileged user postgres.
+test-postgres: build
+	postgres/test/run_tests.sh $(RELEASE)
+
+test: test-release test-windows test-asan test-fuzz test-tsan test-postgres
 
 fuzz-build: deps $(FUZZ)/CMakeCache.txt
 	cmake --build $(FUZZ) -j $(JOBS)

@@ -31,6 +31,9 @@ have_file /usr/lib/wine/wine64 || need+=(wine64)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 have_cmd clang++ || need+=(clang)
 have_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' || need+=(libclang-rt-14-dev)
+# The PostgreSQL extension: the server (with postgres_fdw) and its headers.
+have_cmd /usr/lib/postgresql/15/bin/postgres || need+=(postgresql-15)
+have_file /usr/include/postgresql/15/server/postgres.h || need+=(postgresql-server-dev-15)
 if [ "${1:-}" = memcheck ]; then
   have_cmd valgrind || need+=(valgrind)
 fi
