@@ -107,5 +107,10 @@ demo: build
 bench: build
 	$(RELEASE)/bench/quorix_bench
 
+# PostgreSQL identification on 1 M Templates: one server with parallel workers against three shards,
+# as ratios to IdentifyFind measured in the same run; then the memory check over a million calls.
+bench-postgres: build
+	postgres/bench/bench_gallery.sh $(RELEASE)
+
 clean:
 	rm -rf build

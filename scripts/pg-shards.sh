@@ -67,7 +67,7 @@ DO \$\$
 BEGIN
   IF NOT EXISTS (SELECT FROM pg_foreign_server WHERE srvname = 'quorix_shard_$i') THEN
     CREATE SERVER quorix_shard_$i FOREIGN DATA WRAPPER postgres_fdw
-      OPTIONS ($options async_capable 'true', extensions 'quorix', use_remote_estimate 'true');
+      OPTIONS ($options async_capable 'true', extensions 'quorix', use_remote_estimate 'true', batch_size '1000');
     CREATE USER MAPPING FOR CURRENT_USER SERVER quorix_shard_$i OPTIONS (user '${user:-$USER}');
   END IF;
 END \$\$;
