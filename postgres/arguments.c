@@ -1,14 +1,12 @@
-/* Reads and checks the arguments the SQL functions share. The library trusts its callers with
- * sizes; SQL callers get an ERROR instead, before any byte is read past a value's end. */
+/* Reads and checks the arguments the SQL functions share, before any library call, so that each
+ * ERROR names the argument and the value that is wrong. */
 #include "quorix_pg.h"
-
-#define QPG_LARGEST_IMAGE_SIDE 32767
 
 static int32 side_arg(FunctionCallInfo fcinfo, int arg, const char* name) {
   const int32 side = PG_GETARG_INT32(arg);
-  if (side < 1 || side > QPG_LARGEST_IMAGE_SIDE) {
+  if (side < 1 || side > QUORIX_MAX_IMAGE_SIDE) {
     ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                    errmsg("image %s %d is outside 1..%d", name, side, QPG_LARGEST_IMAGE_SIDE)));
+                    errmsg("image %s %d is outside 1..%d", name, side, QUORIX_MAX_IMAGE_SIDE)));
   }
   return side;
 }
@@ -29,12 +27,12 @@ QpgImage qpg_image_arg(FunctionCallInfo fcinfo, int image_arg) {
   return image;
 }
 
-int16 qpg_mode_arg(FunctionCallInfo fcinfo, int mode_arg) {
+int32 qpg_mode_arg(FunctionCallInfo fcinfo, int mode_arg) {
   const int32 mode = PG_GETARG_INT32(mode_arg);
-  if (mode < PG_INT16_MIN || mode > PG_INT16_MAX) {
-    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE), errmsg("mode %d is outside the 16-bit range", mode)));
+  if (mode < 1 || mode > 4) {
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE), errmsg("mode %d is not 1, 2, 3 or 4", mode)));
   }
-  return (int16)mode;
+  return mode;
 }
 
 QpgBytes qpg_template_arg(FunctionCallInfo fcinfo, int arg) {
@@ -42,9 +40,9 @@ QpgBytes qpg_template_arg(FunctionCallInfo fcinfo, int arg) {
   QpgBytes bytes;
   bytes.data = (const uint8*)VARDATA_ANY(templ);
   bytes.length = VARSIZE_ANY_EXHDR(templ);
-  if (bytes.length != QPG_TEMPLATE_SIZE) {
+  if (bytes.length != QUORIX_TEMPLATE_SIZE) {
     ereport(ERROR, (errcode(ERRCODE_STRING_DATA_LENGTH_MISMATCH),
-                    errmsg("invalid Template: %zu bytes, a Template is %d", bytes.length, QPG_TEMPLATE_SIZE)));
+                    errmsg("invalid Template: %zu bytes, a Template is %d", bytes.length, QUORIX_TEMPLATE_SIZE)));
   }
   return bytes;
 }
@@ -52,10 +50,10 @@ QpgBytes qpg_template_arg(FunctionCallInfo fcinfo, int arg) {
 QpgBytes qpg_fp_code_arg(FunctionCallInfo fcinfo, int arg) {
   bytea* fp_code = PG_GETARG_BYTEA_PP(arg);
   QpgBytes bytes;
-  int status;
+  quorix_status status;
   bytes.data = (const uint8*)VARDATA_ANY(fp_code);
   bytes.length = VARSIZE_ANY_EXHDR(fp_code);
-  status = qpg_fp_code_check(bytes.data, bytes.length);
-  if (status != QPG_OK) qpg_raise(status, "invalid FP code");
+  status = quorix_fp_code_check(bytes.data, bytes.length, NULL);
+  if (status != QUORIX_OK) qpg_raise(status, "invalid FP code");
   return bytes;
 }

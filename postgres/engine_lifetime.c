@@ -1,36 +1,45 @@
-/* Engines owned by memory contexts. The library allocates from the process heap, so each engine
- * is tied to a context by a reset callback: when PostgreSQL resets or deletes the context (end of
- * query, aborted transaction, finished aggregate group) the engine goes with it, and no error
- * path can leak one. */
+/* Library objects owned by memory contexts. The library allocates from the process heap, so each
+ * object is tied to a context by a reset callback: when PostgreSQL resets or deletes the context
+ * (end of query, aborted transaction, finished aggregate group) the object goes with it, and no
+ * error path can leak one. */
 #include "quorix_pg.h"
 
-static void release_engine(void* arg) { qpg_holder_release((QpgEngineHolder*)arg); }
+static void release_owned(void* arg) { qpg_owned_release((QpgOwned*)arg); }
 
-QpgEngineHolder* qpg_holder_create(MemoryContext context) {
-  QpgEngineHolder* holder = MemoryContextAllocZero(context, sizeof(QpgEngineHolder));
-  holder->release.func = release_engine;
-  holder->release.arg = holder;
-  MemoryContextRegisterResetCallback(context, &holder->release);
-  return holder;
+QpgOwned* qpg_owned_create(MemoryContext context, QpgRelease release) {
+  QpgOwned* owned = MemoryContextAllocZero(context, sizeof(QpgOwned));
+  owned->release = release;
+  owned->callback.func = release_owned;
+  owned->callback.arg = owned;
+  MemoryContextRegisterResetCallback(context, &owned->callback);
+  return owned;
 }
 
-QpgEngine* qpg_holder_engine(QpgEngineHolder* holder, int16 mode) {
-  if (holder->engine != NULL && holder->mode != mode) qpg_holder_release(holder);
-  if (holder->engine == NULL) {
-    holder->engine = qpg_engine_create(mode);
-    if (holder->engine == NULL) qpg_raise(QPG_NO_MEMORY, "cannot make a fingerprint engine");
-    holder->mode = mode;
-  }
-  return holder->engine;
+void qpg_owned_release(QpgOwned* owned) {
+  if (owned->object != NULL) owned->release(owned->object);
+  owned->object = NULL;
 }
 
-void qpg_holder_release(QpgEngineHolder* holder) {
-  if (holder->engine != NULL) qpg_engine_destroy(holder->engine);
-  holder->engine = NULL;
+quorix_engine* qpg_engine_create(int32 mode) {
+  quorix_engine* engine = NULL;
+  const quorix_status status = quorix_engine_create(mode, &engine);
+  if (status != QUORIX_OK) qpg_raise(status, "cannot make a fingerprint engine");
+  return engine;
 }
 
-QpgEngine* qpg_call_site_engine(FunctionCallInfo fcinfo, int16 mode) {
+static void release_engine(void* engine) { quorix_engine_destroy((quorix_engine*)engine); }
+
+quorix_engine* qpg_call_site_engine(FunctionCallInfo fcinfo, int32 mode) {
   FmgrInfo* flinfo = fcinfo->flinfo;
-  if (flinfo->fn_extra == NULL) flinfo->fn_extra = qpg_holder_create(flinfo->fn_mcxt);
-  return qpg_holder_engine((QpgEngineHolder*)flinfo->fn_extra, mode);
+  QpgOwned* owned = (QpgOwned*)flinfo->fn_extra;
+  if (owned == NULL) {
+    owned = qpg_owned_create(flinfo->fn_mcxt, release_engine);
+    flinfo->fn_extra = owned;
+  }
+  if (owned->object != NULL && owned->mode != mode) qpg_owned_release(owned);
+  if (owned->object == NULL) {
+    owned->object = qpg_engine_create(mode);
+    owned->mode = mode;
+  }
+  return (quorix_engine*)owned->object;
 }

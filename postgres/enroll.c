@@ -4,17 +4,28 @@
  * stops capturing once the enrollment answers that it is complete. */
 #include "quorix_pg.h"
 
-PG_FUNCTION_INFO_V1(quorix_enroll_step);
-PG_FUNCTION_INFO_V1(quorix_enroll_final);
+PG_FUNCTION_INFO_V1(pgq_enroll_step);
+PG_FUNCTION_INFO_V1(pgq_enroll_final);
 
 typedef struct Enrollment {
-  QpgEngineHolder* holder; /* released as soon as the enrollment completes */
-  int32 width;             /* of the first capture; every capture must have it */
+  QpgOwned* enrollment; /* the quorix_enrollment, released as soon as it completes */
+  int32 width;          /* of the first capture; every capture must have it */
   int32 height;
-  int16 mode;
+  int32 mode;
   bool complete;
-  uint8 templ[QPG_TEMPLATE_SIZE];
+  uint8 templ[QUORIX_TEMPLATE_SIZE];
 } Enrollment;
+
+static void release_enrollment(void* enrollment) { quorix_enrollment_destroy((quorix_enrollment*)enrollment); }
+
+static quorix_enrollment* new_enrollment(int32 mode) {
+  quorix_engine* engine = qpg_engine_create(mode);
+  quorix_enrollment* enrollment = NULL;
+  const quorix_status status = quorix_enrollment_create(engine, &enrollment);
+  quorix_engine_destroy(engine);
+  if (status != QUORIX_OK) qpg_raise(status, "cannot start an enrollment");
+  return enrollment;
+}
 
 static bool any_null(FunctionCallInfo fcinfo, int first, int count) {
   int arg;
@@ -26,13 +37,13 @@ static bool any_null(FunctionCallInfo fcinfo, int first, int count) {
 
 /* quorix_enroll_step(state internal, image bytea, width int, height int [, mode int]) RETURNS internal.
  * Not strict: a capture with a NULL argument is skipped, like NULLs in any aggregate. */
-Datum quorix_enroll_step(PG_FUNCTION_ARGS) {
+Datum pgq_enroll_step(PG_FUNCTION_ARGS) {
   MemoryContext aggregate_context;
   Enrollment* enrollment;
   QpgImage image;
-  int16 mode = QPG_DEFAULT_MODE;
-  int complete = 0;
-  int status;
+  int32 mode = QUORIX_DEFAULT_MODE;
+  quorix_enrollment_step step;
+  quorix_status status;
   if (!AggCheckCallContext(fcinfo, &aggregate_context)) {
     ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED), errmsg("quorix_enroll_step called outside an aggregate")));
   }
@@ -44,7 +55,8 @@ Datum quorix_enroll_step(PG_FUNCTION_ARGS) {
   if (PG_NARGS() > 4) mode = qpg_mode_arg(fcinfo, 4);
   if (enrollment == NULL) {
     enrollment = MemoryContextAllocZero(aggregate_context, sizeof(Enrollment));
-    enrollment->holder = qpg_holder_create(aggregate_context);
+    enrollment->enrollment = qpg_owned_create(aggregate_context, release_enrollment);
+    enrollment->enrollment->object = new_enrollment(mode);
     enrollment->width = image.width;
     enrollment->height = image.height;
     enrollment->mode = mode;
@@ -58,25 +70,29 @@ Datum quorix_enroll_step(PG_FUNCTION_ARGS) {
                     errmsg("capture in mode %d in an enrollment in mode %d", mode, enrollment->mode)));
   }
 
-  status = qpg_enroll_capture(qpg_holder_engine(enrollment->holder, mode), image.pixels, image.width, image.height,
-                              enrollment->templ, &complete);
+  status = quorix_enrollment_add((quorix_enrollment*)enrollment->enrollment->object, image.pixels, image.width,
+                                 image.height, &step);
   /* A capture the library could not hold does not end the enrollment, as with CreateTemplate: it
    * only breaks the run of completing captures. */
-  if (status != QPG_OK && status != QPG_NO_MEMORY) qpg_raise(status, "cannot add the capture to the enrollment");
-  if (complete) {
+  if (status == QUORIX_NO_MEMORY) PG_RETURN_POINTER(enrollment);
+  if (status != QUORIX_OK) qpg_raise(status, "cannot add the capture to the enrollment");
+  if (step.complete) {
+    status = quorix_enrollment_template((const quorix_enrollment*)enrollment->enrollment->object, enrollment->templ,
+                                        sizeof enrollment->templ);
+    if (status != QUORIX_OK) qpg_raise(status, "cannot read the enrolled Template");
     enrollment->complete = true;
-    qpg_holder_release(enrollment->holder);
+    qpg_owned_release(enrollment->enrollment);
   }
   PG_RETURN_POINTER(enrollment);
 }
 
 /* quorix_enroll_final(state internal) RETURNS bytea */
-Datum quorix_enroll_final(PG_FUNCTION_ARGS) {
+Datum pgq_enroll_final(PG_FUNCTION_ARGS) {
   const Enrollment* enrollment = PG_ARGISNULL(0) ? NULL : (const Enrollment*)PG_GETARG_POINTER(0);
   bytea* result;
   if (enrollment == NULL || !enrollment->complete) PG_RETURN_NULL();
-  result = palloc(VARHDRSZ + QPG_TEMPLATE_SIZE);
-  SET_VARSIZE(result, VARHDRSZ + QPG_TEMPLATE_SIZE);
-  memcpy(VARDATA(result), enrollment->templ, QPG_TEMPLATE_SIZE);
+  result = palloc(VARHDRSZ + QUORIX_TEMPLATE_SIZE);
+  SET_VARSIZE(result, VARHDRSZ + QUORIX_TEMPLATE_SIZE);
+  memcpy(VARDATA(result), enrollment->templ, QUORIX_TEMPLATE_SIZE);
   PG_RETURN_BYTEA_P(result);
 }

@@ -1,25 +1,30 @@
 /* Library statuses as PostgreSQL ERRORs: damaged records are invalid binary representations,
- * records of the wrong length are length mismatches, and only a failed allocation leaves the
- * 22000 class. */
+ * records of the wrong length are length mismatches, out-of-range sizes and modes are invalid
+ * parameter values. Only a failed allocation leaves the 22000 class; statuses that would mean a
+ * fault of this extension are internal errors. */
 #include "quorix_pg.h"
 
-static int sqlstate_of(int status) {
+static int sqlstate_of(quorix_status status) {
   switch (status) {
-    case QPG_NO_MEMORY: return ERRCODE_OUT_OF_MEMORY;
-    case QPG_BAD_CRC:
-    case QPG_BAD_COUNT:
-    case QPG_BAD_KIND: return ERRCODE_INVALID_BINARY_REPRESENTATION;
-    case QPG_BAD_SIZE: return ERRCODE_STRING_DATA_LENGTH_MISMATCH;
-    default: return ERRCODE_DATA_EXCEPTION;
+    case QUORIX_NO_MEMORY: return ERRCODE_OUT_OF_MEMORY;
+    case QUORIX_BAD_CRC:
+    case QUORIX_BAD_COUNT:
+    case QUORIX_BAD_KIND: return ERRCODE_INVALID_BINARY_REPRESENTATION;
+    case QUORIX_TRUNCATED: return ERRCODE_STRING_DATA_LENGTH_MISMATCH;
+    case QUORIX_BAD_SIZE:
+    case QUORIX_BAD_MODE:
+    case QUORIX_SIZE_MISMATCH: return ERRCODE_INVALID_PARAMETER_VALUE;
+    case QUORIX_CAPTURE_TOO_LARGE: return ERRCODE_DATA_EXCEPTION;
+    default: return ERRCODE_INTERNAL_ERROR;
   }
 }
 
-void qpg_raise(int status, const char* what) {
-  ereport(ERROR, (errcode(sqlstate_of(status)), errmsg("%s: %s", what, qpg_status_message(status))));
+void qpg_raise(quorix_status status, const char* what) {
+  ereport(ERROR, (errcode(sqlstate_of(status)), errmsg("%s: %s", what, quorix_status_message(status))));
   pg_unreachable();
 }
 
-void qpg_raise_scoring(int status) {
-  const int record_fault = status == QPG_BAD_CRC || status == QPG_BAD_COUNT || status == QPG_BAD_KIND;
+void qpg_raise_scoring(quorix_status status) {
+  const bool record_fault = status == QUORIX_BAD_CRC || status == QUORIX_BAD_COUNT || status == QUORIX_BAD_KIND;
   qpg_raise(status, record_fault ? "invalid Template" : "cannot score the probe");
 }

@@ -1,5 +1,6 @@
 /* What the extension's C files share: argument readers that raise ERRORs for bad input, the
- * mapping from library statuses to SQLSTATEs, and engines whose lifetime is a memory context's. */
+ * mapping from library statuses to SQLSTATEs, and library objects whose lifetime is a memory
+ * context's. */
 #ifndef QUORIX_PG_H
 #define QUORIX_PG_H
 
@@ -7,7 +8,7 @@
 
 #include "fmgr.h"
 
-#include "library_calls.h"
+#include <quorix/quorix.h>
 
 /* An 8-bit grey image given as (bytea, width, height) arguments, checked. */
 typedef struct QpgImage {
@@ -22,34 +23,35 @@ typedef struct QpgBytes {
   size_t length;
 } QpgBytes;
 
-/* An engine released when the memory context it lives in is reset or deleted. */
-typedef struct QpgEngineHolder {
-  QpgEngine* engine;
-  int16 mode;
-  MemoryContextCallback release;
-} QpgEngineHolder;
+/* A library object (engine, probe, enrollment) released when the memory context it lives in is
+ * reset or deleted. */
+typedef void (*QpgRelease)(void* object);
+typedef struct QpgOwned {
+  void* object;
+  QpgRelease release;
+  int32 mode; /* the mode the object was made in */
+  MemoryContextCallback callback;
+} QpgOwned;
 
-#define QPG_DEFAULT_MODE 2
-
-/* Argument readers: each raises an ERROR (22000 class) naming the argument when it is unusable. */
+/* Argument readers: each raises an ERROR (22000 class) naming what is wrong. */
 QpgImage qpg_image_arg(FunctionCallInfo fcinfo, int image_arg);
-int16 qpg_mode_arg(FunctionCallInfo fcinfo, int mode_arg);
+int32 qpg_mode_arg(FunctionCallInfo fcinfo, int mode_arg);
 QpgBytes qpg_template_arg(FunctionCallInfo fcinfo, int arg);
 QpgBytes qpg_fp_code_arg(FunctionCallInfo fcinfo, int arg);
 
 /* Raises the ERROR for a failed library call; `what` names the operation or record. */
-pg_attribute_noreturn() void qpg_raise(int status, const char* what);
+pg_attribute_noreturn() void qpg_raise(quorix_status status, const char* what);
 /* The same for a scoring call, where a damaged record can only be the Template. */
-pg_attribute_noreturn() void qpg_raise_scoring(int status);
+pg_attribute_noreturn() void qpg_raise_scoring(quorix_status status);
 
-/* A holder allocated in `context` with no engine yet. */
-QpgEngineHolder* qpg_holder_create(MemoryContext context);
-/* The holder's engine in `mode`, made (or remade for another mode) on demand. */
-QpgEngine* qpg_holder_engine(QpgEngineHolder* holder, int16 mode);
-/* Releases the engine now; the holder can make another one later. */
-void qpg_holder_release(QpgEngineHolder* holder);
+/* An empty holder in `context`; its object (when set) is released with the context. */
+QpgOwned* qpg_owned_create(MemoryContext context, QpgRelease release);
+/* Releases the held object now; the holder can take another one. */
+void qpg_owned_release(QpgOwned* owned);
 
-/* The engine cached for this call site (fn_extra), made in `mode` on the first call. */
-QpgEngine* qpg_call_site_engine(FunctionCallInfo fcinfo, int16 mode);
+/* A new engine in `mode`; the caller owns it. */
+quorix_engine* qpg_engine_create(int32 mode);
+/* The engine kept for this call site (fn_extra), made in `mode` on first use. */
+quorix_engine* qpg_call_site_engine(FunctionCallInfo fcinfo, int32 mode);
 
 #endif /* QUORIX_PG_H */

@@ -2,9 +2,10 @@
 # One-to-many identification over several PostgreSQL servers with PostgreSQL's own machinery: the
 # coordinator's table `gallery` (id text, template quorix_template) is hash-partitioned by id into
 # foreign tables, one per shard server, through postgres_fdw. Each shard server is listed with
-# async_capable, so one query scans every shard at the same time, and with the quorix extension in
-# its `extensions` option, so the IMMUTABLE score function is shipped to the shards and each shard
-# scores its own rows.
+# async_capable, so one query scans every shard at the same time, with the quorix extension in its
+# `extensions` option, so the IMMUTABLE score function is shipped to the shards and each shard
+# scores its own rows, with use_remote_estimate (see the search below) and with batch_size, so
+# that rows inserted through the coordinator travel a thousand at a time.
 #
 # Usage: pg-shards.sh COORDINATOR SHARD...
 #   Each argument is a libpq connection string, e.g. "host=10.0.0.2 port=5432 dbname=quorix user=quorix".
