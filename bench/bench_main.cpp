@@ -38,6 +38,8 @@ constexpr Figure kFigures[] = {
     {"BM_IdentifyFind/1000", "IdentifyFind, gallery 1 000", TargetKind::AtMost, 5.0, nullptr},
     {"BM_IdentifyFind/10000", "IdentifyFind, gallery 10 000", TargetKind::AtMost, 5.0, nullptr},
     {"BM_VerifyFPCode", "VerifyFPCode", TargetKind::AtMost, 20.0, nullptr},
+    {"BM_PairCompare", "pair matcher, one comparison", TargetKind::AtMost, 20.0, nullptr},
+    {"BM_PairPrepare", "pair matcher, preparation", TargetKind::AtMost, 300.0, nullptr},
     {"BM_CreateTemplateCapture", "CreateTemplate, one capture", TargetKind::TimesFigure, 1.5, "BM_CreateFPCode/2"},
     {"BM_CreateFPCode/2", "CreateFPCode, mode 2", TargetKind::AtMost, 6000.0, nullptr},
     {"BM_CreateFPCode/1", "CreateFPCode, mode 1", TargetKind::AtMost, 10000.0, nullptr},
@@ -166,6 +168,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("%-30s %12s %10.0f %13s %10s %10s  %s\n", figure.title, Duration(us).c_str(), 1e6 / us, targetText,
                   crc != nullptr ? Ratio(us / crc->us).c_str() : "-",
                   copy != nullptr ? Ratio(us / copy->us).c_str() : "-", verdict.c_str());
+    }
+    // The pair matcher against the exact matcher's FP code path, measured in this run.
+    const Result* verify = Find("BM_VerifyFPCode");
+    const Result* compare = Find("BM_PairCompare");
+    const Result* prepare = Find("BM_PairPrepare");
+    if (verify != nullptr && compare != nullptr && prepare != nullptr) {
+      std::printf("pair matcher / VerifyFPCode: comparison %s, preparation %s\n",
+                  Ratio(compare->us / verify->us).c_str(), Ratio(prepare->us / verify->us).c_str());
     }
     std::printf("\n");
   }

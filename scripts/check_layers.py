@@ -19,12 +19,13 @@ LAYERS = {
     "geometry": ["base"],
     "minutiae": ["base", "geometry"],
     "template": ["base", "geometry", "minutiae"],
+    "match": ["base", "geometry"],
     "formats": ["base"],
     "engine": ["base", "enhance", "geometry", "minutiae", "template"],
     "api": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
     "gallery": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
     "store": ["base", "enhance", "geometry", "minutiae", "template", "engine", "gallery"],
-    "sdk": ["base", "enhance", "geometry", "minutiae", "template", "engine", "gallery", "store", "formats"],
+    "sdk": ["base", "enhance", "geometry", "minutiae", "template", "match", "engine", "gallery", "store", "formats"],
 }
 
 # Folders outside src/ that may use only the public headers.

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "quorix/formats.h"
+#include "quorix/match.h"
 #include "quorix/quorix.h"
 
 static int Expect(int condition, const char* what) {
@@ -41,6 +42,31 @@ int main(void) {
     failures += Expect(quorix_format_detect(record, recordLength) == QUORIX_FORMAT_ISO19794_2, "ISO detected");
   }
   printf("%s: %s\n", quorix_legacy_version(), quorix_status_message(QUORIX_NO_PROBE));
+  {
+    /* The pair matcher: a finger record of the empty FP code, compared with the code itself. */
+    const uint8_t* codes[2];
+    size_t sizes[2];
+    uint8_t finger[64];
+    size_t finger_length = 0;
+    quorix_pair_print* first = NULL;
+    quorix_pair_print* second = NULL;
+    quorix_pair_comparer* comparer = NULL;
+    int32_t similarity = -1;
+    codes[0] = code;
+    codes[1] = code;
+    sizes[0] = length;
+    sizes[1] = length;
+    failures += Expect(quorix_finger_record(codes, sizes, 2, finger, sizeof finger, &finger_length) == QUORIX_OK,
+                       "finger record");
+    failures += Expect(quorix_pair_print_create(code, length, &first) == QUORIX_OK, "pair print");
+    failures += Expect(quorix_pair_print_create(finger, finger_length, &second) == QUORIX_OK, "finger print");
+    failures += Expect(quorix_pair_comparer_create(&comparer) == QUORIX_OK, "comparer");
+    failures += Expect(quorix_pair_compare(comparer, first, second, &similarity) == QUORIX_OK && similarity == 0,
+                       "no minutiae, no similarity");
+    quorix_pair_comparer_destroy(comparer);
+    quorix_pair_print_destroy(second);
+    quorix_pair_print_destroy(first);
+  }
   quorix_probe_destroy(probe);
   quorix_engine_destroy(engine);
   return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;

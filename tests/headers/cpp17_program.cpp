@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "quorix/formats.hpp"
+#include "quorix/match.hpp"
 #include "quorix/quorix.hpp"
 
 int main() {
@@ -17,6 +18,14 @@ int main() {
   const quorix::RecordBytes xyt =
       quorix::ExportMinutiae({{30, 20, quorix::MinutiaType::Ending, 51, 20}}, 64, 48, quorix::MinutiaFormat::Xyt);
   const bool formatsOk = xyt.ok() && quorix::ImportMinutiae(xyt.bytes).minutiae.size() == 1;
-  std::printf("%s %s\n", quorix::SdkVersion(), ok && formatsOk ? "ok" : "FAILED");
-  return ok && formatsOk ? 0 : 1;
+  // The pair matcher: a finger record of the empty FP code, compared with the code itself.
+  const quorix::Result<std::vector<uint8_t>> finger = quorix::MakeFingerRecord({code.value, code.value});
+  quorix::Result<quorix::PreparedPrint> prints[2] = {quorix::PreparePrint(code.value),
+                                                     quorix::PreparePrint(finger.value)};
+  quorix::PairComparer comparer;
+  const quorix::Result<int> similarity = comparer.Compare(prints[0].value, prints[1].value);
+  const bool paired =
+      finger.ok() && prints[1].ok() && prints[1].value.captures() == 2 && similarity.ok() && similarity.value == 0;
+  std::printf("%s %s\n", quorix::SdkVersion(), ok && formatsOk && paired ? "ok" : "FAILED");
+  return ok && formatsOk && paired ? 0 : 1;
 }

@@ -120,4 +120,12 @@ bool ReadModeOption(const Command& command, const Arguments& arguments, int16_t&
   return true;
 }
 
+bool ReadThresholdOption(const Command& command, const Arguments& arguments, int64_t& threshold) {
+  threshold = -1;
+  const std::string* text = arguments.Value("--threshold");
+  if (text == nullptr || ParseInteger(*text, 0, 100, threshold)) return true;
+  UsageError(command, "--threshold takes a whole number from 0 to 100, not '" + *text + "'");
+  return false;
+}
+
 }  // namespace quorix::tool

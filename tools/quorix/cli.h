@@ -61,6 +61,9 @@ bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t& v
 // The --mode option (default 2); false after reporting a bad value.
 bool ReadModeOption(const Command& command, const Arguments& arguments, int16_t& mode);
 
+// The --threshold option, 0 to 100 (-1 when not given); false after reporting a bad value.
+bool ReadThresholdOption(const Command& command, const Arguments& arguments, int64_t& threshold);
+
 // Shared option descriptions.
 inline const OptionSpec kModeOption{"--mode", nullptr, true};
 inline const OptionSpec kOutputOption{"--output", "-o", true};

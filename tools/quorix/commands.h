@@ -13,5 +13,9 @@ extern const Command kInspectCommand;
 extern const Command kIdentifyCommand;
 extern const Command kEvaluateCommand;
 extern const Command kConvertCommand;
+extern const Command kCompareCommand;
+
+// The pair matcher's comparison of two prints (compare, and verify --matcher pairs).
+int ComparePrints(const Command& command, const Arguments& arguments);
 
 }  // namespace quorix::tool

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "image_io.h"
+#include "pair_prints.h"
 #include "records.h"
 
 namespace quorix::tool {
@@ -13,6 +14,52 @@ namespace quorix::tool {
 namespace {
 
 std::string SizeText(int32_t width, int32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+// --keep-captures: the FP codes of the captures that have enough minutiae, gathered as they come.
+struct KeptCaptures {
+  bool wanted = false;
+  std::vector<std::vector<uint8_t>> codes;
+};
+
+// Keeps the capture's FP code (made on an engine of its own, so the enrollment is untouched) or
+// says why it is left out; false after reporting a failure.
+bool KeepCapture(FingerprintEngine& engine, const std::string& path, const ImageView& image, KeptCaptures& kept) {
+  const Result<std::vector<uint8_t>> code = engine.CreateFPCode(image);
+  if (!code.ok()) {
+    ReportError(path, ProcessingProblem(code.status) + "; nothing written");
+    return false;
+  }
+  const std::size_t minutiae = (code.value.size() - 9) / 8;
+  if (minutiae < static_cast<std::size_t>(kFewestGoodMinutiae)) {
+    ReportNote(path, "left out of the finger record: " + std::to_string(minutiae) + " minutiae, fewer than " +
+                         std::to_string(kFewestGoodMinutiae));
+    return true;
+  }
+  kept.codes.push_back(code.value);
+  return true;
+}
+
+// Writes the finger record beside the Template; false after reporting.
+bool WriteFingerRecord(const std::string& templatePath, const KeptCaptures& kept) {
+  const std::string path = FingerRecordPathFor(templatePath);
+  if (kept.codes.empty()) {
+    ReportError(path, "not written: no capture had " + std::to_string(kFewestGoodMinutiae) + " minutiae or more");
+    return false;
+  }
+  const Result<std::vector<uint8_t>> record = MakeFingerRecord(kept.codes);
+  std::string error;
+  if (!record.ok()) {
+    ReportError(path, ProcessingProblem(record.status));
+    return false;
+  }
+  if (!WriteFileAtomically(path, record.value, error)) {
+    ReportError(path, error);
+    return false;
+  }
+  std::printf("Finger record: %s (%zu bytes, %zu captures) for 'quorix compare' and --matcher pairs\n", path.c_str(),
+              record.value.size(), kept.codes.size());
+  return true;
+}
 
 int RunEnroll(const Command& command, const Arguments& arguments) {
   if (arguments.positionals.empty()) return UsageError(command, "no IMAGE given");
@@ -22,6 +69,9 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
   if (!ReadModeOption(command, arguments, mode)) return kExitError;
 
   FingerprintEngine engine(mode);
+  FingerprintEngine captureEngine(mode);
+  KeptCaptures kept;
+  kept.wanted = arguments.Has("--keep-captures");
   engine.StartEnrollment();
   int32_t width = 0, height = 0;
   const std::vector<std::string>& images = arguments.positionals;
@@ -43,6 +93,7 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
                             "; all captures of an enrollment have one size; nothing written");
       return kExitError;
     }
+    if (kept.wanted && !KeepCapture(captureEngine, path, loaded.image.view(), kept)) return kExitError;
     const Result<EnrollmentStep> step = engine.AddEnrollmentCapture(loaded.image.view());
     if (!step.ok()) {
       ReportError(path, ProcessingProblem(step.status) + "; nothing written");
@@ -59,6 +110,7 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
     }
     std::printf("Template: %s (%zu bytes, quality %d)\n", output->c_str(), step.value.templ.size(),
                 TemplateQuality(step.value.templ).value);
+    if (kept.wanted && !WriteFingerRecord(*output, kept)) return kExitError;
     if (i + 1 < images.size()) {
       std::printf("  %zu image(s) after %s not needed\n", images.size() - i - 1, path.c_str());
     }
@@ -76,16 +128,20 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
 const Command kEnrollCommand{
     "enroll",
     "make a finger's Template from several captures",
-    "quorix enroll IMAGE... -o TEMPLATE [--mode N]",
+    "quorix enroll IMAGE... -o TEMPLATE [--mode N] [--keep-captures]",
     "Feeds the captures of one finger to the library in the order given, printing each answer,\n"
     "until enrollment is complete; then writes the Template (825 bytes: the finger's twelve most\n"
     "stable minutiae with their mutual distances and angles; no positions, no image). It\n"
     "completes when three captures in a row after the first each agree with the ones before,\n"
     "so at the earliest on the fourth capture. All captures must have the first one's size.\n"
-    "If the images run out first, nothing is written and the exit status is 2.\n",
-    "  -o, --output TEMPLATE  the Template file to write (.tpl by custom)\n",
+    "If the images run out first, nothing is written and the exit status is 2.\n"
+    "With --keep-captures, the FP codes of the captures used are also written beside the Template\n"
+    "as a finger record (TEMPLATE with .qfr) for the pair matcher; captures with fewer than 8\n"
+    "minutiae are left out of it, each named.\n",
+    "  -o, --output TEMPLATE  the Template file to write (.tpl by custom)\n"
+    "  --keep-captures        also write the finger record (TEMPLATE.qfr)\n",
     "  quorix enroll 101_1.pgm 101_2.pgm 101_3.pgm 101_4.pgm 101_5.pgm -o 101.tpl\n",
-    {kModeOption, kOutputOption},
+    {kModeOption, kOutputOption, {"--keep-captures", nullptr, false}},
     RunEnroll,
 };
 

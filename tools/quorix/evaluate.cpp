@@ -7,8 +7,10 @@
 
 #include "commands.h"
 #include "det_plot.h"
+#include "evaluate_pairs.h"
 #include "evaluation_report.h"
 #include "file_io.h"
+#include "pair_evaluation_report.h"
 #include "parallel_tasks.h"
 
 namespace quorix::tool {
@@ -33,12 +35,81 @@ std::string FolderName(const std::string& dir) {
   return name.empty() ? dir : name;
 }
 
+// --mode N or --mode all (modes 1 to 4, compared).
+bool ReadModes(const Command& command, const Arguments& arguments, std::vector<int16_t>& modes) {
+  const std::string* text = arguments.Value("--mode");
+  if (text != nullptr && *text == "all") {
+    modes = {1, 2, 3, 4};
+    return true;
+  }
+  int16_t mode = kDefaultMode;
+  if (!ReadModeOption(command, arguments, mode)) return false;
+  modes = {mode};
+  return true;
+}
+
+RunSummary SummarizeExact(int16_t mode, const EvaluationSet& set, const Evaluation& evaluation) {
+  std::vector<int> genuine, impostor;
+  CollectScores(evaluation, genuine, impostor);
+  RunSummary summary;
+  summary.mode = mode;
+  summary.rates = ComputeErrorRates(genuine, impostor);
+  summary.fmr1000 = LowestThresholdAtFmr(summary.rates.points, 0.001);
+  if (!set.fingers.empty()) {
+    summary.failureToEnroll = static_cast<double>(set.fingers.size() - evaluation.enrolled.size()) / set.fingers.size();
+  }
+  return summary;
+}
+
+// The exact matcher in every mode of --mode all: one summary line each, then the recommendation.
+int CompareExactModes(const EvaluationSet& set, EvaluationOptions options, const std::vector<int16_t>& modes) {
+  std::vector<RunSummary> summaries;
+  for (const int16_t mode : modes) {
+    options.mode = mode;
+    Evaluation evaluation;
+    std::string subject, error;
+    if (!RunEvaluation(set, options, evaluation, subject, error)) {
+      ReportError(subject, error + "; nothing evaluated");
+      return kExitError;
+    }
+    summaries.push_back(SummarizeExact(mode, set, evaluation));
+  }
+  std::printf("Modes compared (exact matcher, Templates)\n");
+  for (const RunSummary& summary : summaries) PrintSummaryLine(summary, false);
+  PrintRecommendation(summaries);
+  return kExitOk;
+}
+
+std::string FteText(const EvaluationSet& set, const Evaluation& evaluation) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f %%",
+                set.fingers.empty() ? 0.0
+                                    : 100.0 * static_cast<double>(set.fingers.size() - evaluation.enrolled.size()) /
+                                          set.fingers.size());
+  return text;
+}
+
 int RunEvaluate(const Command& command, const Arguments& arguments) {
   if (arguments.positionals.size() != 1) return UsageError(command, "give one SET_DIR");
   EvaluationOptions options;
   int64_t enrollLimit = kDefaultEnrollLimit;
-  if (!ReadModeOption(command, arguments, options.mode) || !ReadThreadsOption(command, arguments, options.threads)) {
+  std::vector<int16_t> modes;
+  if (!ReadModes(command, arguments, modes) || !ReadThreadsOption(command, arguments, options.threads)) {
     return kExitError;
+  }
+  options.mode = modes.front();
+  const std::string* matcherText = arguments.Value("--matcher");
+  if (matcherText != nullptr && *matcherText != "exact" && *matcherText != "pairs") {
+    return UsageError(command, "--matcher takes exact or pairs, not '" + *matcherText + "'");
+  }
+  const bool pairs = matcherText != nullptr && *matcherText == "pairs";
+  const std::string* protocolText = arguments.Value("--protocol");
+  if (protocolText != nullptr && *protocolText != "enroll" && *protocolText != "fvc") {
+    return UsageError(command, "--protocol takes enroll or fvc, not '" + *protocolText + "'");
+  }
+  const bool fvc = protocolText != nullptr && *protocolText == "fvc";
+  if (fvc && !pairs) {
+    return UsageError(command, "--protocol fvc compares impressions with each other: it needs --matcher pairs");
   }
   const std::string* enrollText = arguments.Value("--enroll");
   if (enrollText != nullptr && !ParseInteger(*enrollText, 1, kLargestEnrollLimit, enrollLimit)) {
@@ -56,6 +127,18 @@ int RunEvaluate(const Command& command, const Arguments& arguments) {
     ReportError(dir, error);
     return kExitError;
   }
+  if (pairs) {
+    if (csvPath != nullptr) return UsageError(command, "--csv is not available with --matcher pairs");
+    PairEvaluateRequest request;
+    request.dir = dir;
+    request.modes = modes;
+    request.options.protocol = fvc ? Protocol::Fvc : Protocol::Enrollment;
+    request.options.threads = options.threads;
+    if (enrollText != nullptr) request.options.enrollCaptures = options.enrollLimit;
+    request.plotPath = plotPath;
+    return EvaluatePairs(set, request);
+  }
+  if (modes.size() > 1) return CompareExactModes(set, options, modes);
   Evaluation evaluation;
   if (!RunEvaluation(set, options, evaluation, subject, error)) {
     ReportError(subject, error + "; nothing evaluated");
@@ -76,7 +159,8 @@ int RunEvaluate(const Command& command, const Arguments& arguments) {
     const DetPlotLabels labels{FolderName(dir) + ", mode " + std::to_string(options.mode),
                                std::to_string(genuine.size()) + " genuine and " + std::to_string(impostor.size()) +
                                    " impostor comparisons; " + std::to_string(evaluation.enrolled.size()) + " of " +
-                                   std::to_string(set.fingers.size()) + " fingers enrolled"};
+                                   std::to_string(set.fingers.size()) + " fingers enrolled (failure to enroll " +
+                                   FteText(set, evaluation) + ")"};
     if (WriteText(*plotPath, DetPlotSvg(rates, genuine.size(), impostor.size(), labels))) {
       std::printf("%sDET plot: %s\n", csvPath == nullptr || !written ? "\n" : "", plotPath->c_str());
     } else {
@@ -91,7 +175,8 @@ int RunEvaluate(const Command& command, const Arguments& arguments) {
 const Command kEvaluateCommand{
     "evaluate",
     "measure accuracy and speed on a set of prints",
-    "quorix evaluate SET_DIR [--enroll K] [--threads N] [--mode N] [--csv FILE] [--plot FILE.svg]",
+    "quorix evaluate SET_DIR [--matcher exact|pairs] [--protocol enroll|fvc] [--enroll K] [--threads N]\n"
+    "                [--mode N|all] [--csv FILE] [--plot FILE.svg]",
     "Evaluates the library on SET_DIR, a folder of images named FINGER_IMPRESSION (101_1.pgm,\n"
     "101_2.pgm, ..., 110_8.pgm: the impressions of a finger share its name). Each finger is enrolled from its "
     "impressions in\n"
@@ -103,14 +188,29 @@ const Command kEvaluateCommand{
     "Prints the failures to enroll, the counts, the equal error rate (FMR and FNMR interpolated\n"
     "linearly between the two adjacent score levels where they cross), the FNMR at the lowest\n"
     "threshold with no false match and at FMR 1 %, score histograms and timings. The threads only\n"
-    "share out the work: every score is the same for any number of them.\n",
-    "  --enroll K   offer each finger's first K impressions to enrollment (default 8)\n"
+    "share out the work: every score is the same for any number of them.\n"
+    "With --matcher pairs, the pair matcher compares FP codes instead: each finger is enrolled as\n"
+    "the FP codes of its first K impressions (default 4; captures with too few minutiae are skipped\n"
+    "and named), and every later impression is compared with every finger. --protocol fvc compares\n"
+    "every two impressions of a finger (genuine) and the first impressions of every two fingers\n"
+    "(impostor), and also reports the EER against every pair of impressions of two fingers.\n"
+    "--mode all runs modes 1 to 4 and recommends a mode and a threshold for the sensor.\n",
+    "  --matcher M  exact (default: Templates, the legacy scores) or pairs (FP codes)\n"
+    "  --protocol P enroll (default) or fvc (with --matcher pairs)\n"
+    "  --enroll K   offer each finger's first K impressions to enrollment (default 8; pairs: 4)\n"
     "  --threads N  worker threads, each with its own engine (default: the processors)\n"
     "  --csv FILE   write every score, one comparison a line:\n"
     "               probe,probe_finger,template_finger,comparison,score\n"
     "  --plot FILE  write the DET plot (FNMR against FMR on normal-deviate scales) as SVG\n",
-    "  quorix evaluate prints/fvc2002_db1_b --csv scores.csv --plot det.svg\n",
-    {kModeOption, {"--enroll", nullptr, true}, kThreadsOption, {"--csv", nullptr, true}, {"--plot", nullptr, true}},
+    "  quorix evaluate prints/fvc2002_db1_b --csv scores.csv --plot det.svg\n"
+    "  quorix evaluate prints/fvc2002_db1_b --matcher pairs --protocol fvc --mode all\n",
+    {kModeOption,
+     {"--matcher", nullptr, true},
+     {"--protocol", nullptr, true},
+     {"--enroll", nullptr, true},
+     kThreadsOption,
+     {"--csv", nullptr, true},
+     {"--plot", nullptr, true}},
     RunEvaluate,
 };
 

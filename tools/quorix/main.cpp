@@ -9,10 +9,10 @@ namespace {
 
 using quorix::tool::Command;
 
-const Command* const kCommands[] = {&quorix::tool::kExtractCommand,  &quorix::tool::kShowCommand,
-                                    &quorix::tool::kEnrollCommand,   &quorix::tool::kVerifyCommand,
-                                    &quorix::tool::kInspectCommand,  &quorix::tool::kIdentifyCommand,
-                                    &quorix::tool::kEvaluateCommand, &quorix::tool::kConvertCommand};
+const Command* const kCommands[] = {
+    &quorix::tool::kExtractCommand,  &quorix::tool::kShowCommand,    &quorix::tool::kEnrollCommand,
+    &quorix::tool::kVerifyCommand,   &quorix::tool::kInspectCommand, &quorix::tool::kIdentifyCommand,
+    &quorix::tool::kEvaluateCommand, &quorix::tool::kConvertCommand, &quorix::tool::kCompareCommand};
 
 void PrintOverview() {
   std::printf(

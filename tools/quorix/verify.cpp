@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "image_io.h"
+#include "pair_prints.h"
 #include "record_formats.h"
 #include "records.h"
 
@@ -63,14 +64,14 @@ bool ScoreProbe(FingerprintEngine& engine, const std::string& path, std::span<co
 }
 
 int RunVerify(const Command& command, const Arguments& arguments) {
+  bool pairs = false;
+  if (!ReadMatcherOption(command, arguments, pairs)) return kExitError;
+  if (pairs) return ComparePrints(command, arguments);
   if (arguments.positionals.size() != 2) return UsageError(command, "give a PROBE and a TEMPLATE");
   int16_t mode = kDefaultMode;
   if (!ReadModeOption(command, arguments, mode)) return kExitError;
   int64_t threshold = -1;
-  const std::string* thresholdText = arguments.Value("--threshold");
-  if (thresholdText != nullptr && !ParseInteger(*thresholdText, 0, 100, threshold)) {
-    return UsageError(command, "--threshold takes a whole number from 0 to 100, not '" + *thresholdText + "'");
-  }
+  if (!ReadThresholdOption(command, arguments, threshold)) return kExitError;
   const std::string& probe = arguments.positionals[0];
   const std::string& templatePath = arguments.positionals[1];
   std::vector<uint8_t> templ;
@@ -96,16 +97,19 @@ int RunVerify(const Command& command, const Arguments& arguments) {
 const Command kVerifyCommand{
     "verify",
     "score a probe image or FP code against a Template",
-    "quorix verify PROBE TEMPLATE [--threshold S] [--mode N]",
+    "quorix verify PROBE TEMPLATE [--threshold S] [--mode N] [--matcher exact|pairs]",
     "Scores PROBE, an image or an FP code file (from 'quorix extract -o'), against TEMPLATE: the\n"
     "(ISO/IEC 19794-2, ANSI INCITS 378 and NIST .xyt minutiae records are taken as FP codes)\n"
     "percentage 0..100 of the Template's twelve minutiae found again in the probe. The library\n"
     "applies no threshold; with --threshold the tool does: exit status 0 when the score is at\n"
-    "least S (accepted), 1 when below (rejected), 2 on an error.\n",
-    "  --threshold S  accept scores of at least S (0 to 100)\n",
+    "least S (accepted), 1 when below (rejected), 2 on an error.\n"
+    "With --matcher pairs, TEMPLATE is a finger record (.qfr) or an FP code instead, and the\n"
+    "pair matcher's similarity is printed (as 'quorix compare').\n",
+    "  --threshold S  accept scores of at least S (0 to 100)\n"
+    "  --matcher M    exact (default: the Template's score) or pairs (a finger record)\n",
     "  quorix verify 101_7.pgm 101.tpl --threshold 25\n"
     "  quorix verify codes/101_7.fpc 101.tpl\n",
-    {kModeOption, {"--threshold", nullptr, true}},
+    {kModeOption, {"--threshold", nullptr, true}, kMatcherOption},
     RunVerify,
 };
 

@@ -1,0 +1,116 @@
+// Finger records are checked whole (kind, length, CRC) before any FP code inside is read, and each
+// FP code inside must end within the record.
+#include "match/record_set.h"
+
+#include "base/allocation.h"
+#include "base/byte_fields.h"
+#include "base/crc32.h"
+#include "base/record_layout.h"
+#include "match/similarity.h"
+
+namespace quorix::match {
+
+namespace {
+
+constexpr int32_t kFingerLengthOffset = 5;
+constexpr int32_t kFingerCountOffset = 9;
+
+// The CRC of a range that may exceed the 16 bits Crc32 takes at once.
+uint32_t LongCrc(const uint8_t* bytes, int64_t length) {
+  constexpr int64_t kPiece = 32768;
+  uint32_t crc = kCrcStart;
+  for (int64_t at = 0; at < length; at += kPiece) {
+    const int64_t piece = length - at < kPiece ? length - at : kPiece;
+    crc = Crc32(bytes + at, static_cast<int32_t>(piece), crc);
+  }
+  return crc;
+}
+
+PrepareStatus PrepareFingerRecord(const uint8_t* bytes, int64_t size, RecordSet& set) {
+  if (size < kFingerRecordHeaderSize) return PrepareStatus::BadSize;
+  const int64_t length = ReadU32(bytes + kFingerLengthOffset);
+  if (length < kFingerRecordHeaderSize) return PrepareStatus::BadCount;
+  if (length > size) return PrepareStatus::BadSize;
+  if (LongCrc(bytes + kFPCodeCrcStartOffset, length - kFPCodeCrcStartOffset) != ReadU32(bytes)) {
+    return PrepareStatus::BadCrc;
+  }
+  const int32_t count = ReadU16(bytes + kFingerCountOffset);
+  if (count > kLargestFingerCaptures) return PrepareStatus::BadCount;
+  set.records = AllocateArray<PreparedRecord>(count);
+  if (set.records == nullptr) return PrepareStatus::NoMemory;
+  int64_t at = kFingerRecordHeaderSize;
+  for (int32_t i = 0; i < count; ++i) {
+    if (length - at < kRecordHeaderSize) return PrepareStatus::BadCount;
+    const int64_t codeLength = ReadU16(bytes + at + kRecordLengthOffset);
+    if (codeLength < kRecordHeaderSize || codeLength > length - at) return PrepareStatus::BadCount;
+    const PrepareStatus status = PrepareFPCode(bytes + at, codeLength, set.records[i]);
+    if (status != PrepareStatus::Ok) return status;
+    set.count = i + 1;
+    at += codeLength;
+  }
+  return at == length ? PrepareStatus::Ok : PrepareStatus::BadCount;
+}
+
+}  // namespace
+
+PrepareStatus WriteFingerRecord(const uint8_t* const* codes, const int64_t* sizes, int32_t count, uint8_t* destination,
+                                int64_t& length) {
+  if (count < 0 || count > kLargestFingerCaptures) return PrepareStatus::BadCount;
+  length = kFingerRecordHeaderSize;
+  for (int32_t i = 0; i < count; ++i) {
+    PreparedRecord check;
+    const PrepareStatus status = PrepareFPCode(codes[i], sizes[i], check);
+    ReleasePreparedRecord(check);
+    if (status != PrepareStatus::Ok) return status;
+    length += ReadU16(codes[i] + kRecordLengthOffset);
+  }
+  if (destination == nullptr) return PrepareStatus::Ok;
+  int64_t at = kFingerRecordHeaderSize;
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t codeLength = ReadU16(codes[i] + kRecordLengthOffset);
+    for (int64_t b = 0; b < codeLength; ++b) destination[at + b] = codes[i][b];
+    at += codeLength;
+  }
+  destination[kRecordKindOffset] = kFingerRecordKind;
+  WriteU32(destination + kFingerLengthOffset, static_cast<uint32_t>(length));
+  WriteU16(destination + kFingerCountOffset, static_cast<uint16_t>(count));
+  WriteU32(destination, LongCrc(destination + kFPCodeCrcStartOffset, length - kFPCodeCrcStartOffset));
+  return PrepareStatus::Ok;
+}
+
+PrepareStatus PrepareRecordSet(const uint8_t* bytes, int64_t size, RecordSet& set) {
+  set = RecordSet{};
+  if (size <= kRecordKindOffset) return PrepareStatus::BadSize;
+  PrepareStatus status = PrepareStatus::BadKind;
+  if (bytes[kRecordKindOffset] == kFingerRecordKind) {
+    status = PrepareFingerRecord(bytes, size, set);
+  } else if (bytes[kRecordKindOffset] == kRecordKind) {
+    set.records = AllocateArray<PreparedRecord>(1);
+    if (set.records == nullptr) return PrepareStatus::NoMemory;
+    status = PrepareFPCode(bytes, size, set.records[0]);
+    if (status == PrepareStatus::Ok) set.count = 1;
+  }
+  if (status != PrepareStatus::Ok) ReleaseRecordSet(set);
+  return status;
+}
+
+void ReleaseRecordSet(RecordSet& set) {
+  for (int32_t i = 0; i < set.count; ++i) ReleasePreparedRecord(set.records[i]);
+  ReleaseArray(set.records);
+  set = RecordSet{};
+}
+
+bool CompareRecordSets(const RecordSet& probe, const RecordSet& gallery, MatchScratch& scratch, int32_t& similarity) {
+  similarity = 0;
+  for (int32_t p = 0; p < probe.count; ++p) {
+    for (int32_t g = 0; g < gallery.count; ++g) {
+      Pairing pairing;
+      if (!PairRecords(probe.records[p], gallery.records[g], scratch, pairing)) return false;
+      const int32_t score = Similarity(pairing);
+      if (score > similarity) similarity = score;
+    }
+  }
+  return true;
+}
+
+}  // namespace quorix::match

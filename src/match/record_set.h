@@ -1,0 +1,41 @@
+// A set of prepared records compared as one: a single FP code, or a finger record, the FP codes of
+// one finger's enrollment captures. Two sets compare as the best of their record pairs, so a probe
+// meets whichever enrollment capture shares most of its area.
+//
+// Finger record bytes, little-endian like the library's other records:
+//   0  4  CRC-32 (start 0xFFFFFFFF) of every byte from offset 4 to the end
+//   4  1  kind: 2 (an FP code has 1)
+//   5  4  total length of the record
+//   9  2  number of FP codes
+//  11     the FP codes, back to back, each as long as its own length field says
+#pragma once
+
+#include <cstdint>
+
+#include "match/pair_matcher.h"
+#include "match/prepared_record.h"
+
+namespace quorix::match {
+
+constexpr uint8_t kFingerRecordKind = 2;
+constexpr int32_t kFingerRecordHeaderSize = 11;
+constexpr int32_t kLargestFingerCaptures = 64;
+
+struct RecordSet {
+  PreparedRecord* records = nullptr;
+  int32_t count = 0;
+};
+
+// The finger record of `count` FP codes; `sizes[i]` is the length of codes[i]. Writes nothing and
+// returns the length needed when `destination` is null. Codes are checked as PrepareFPCode does.
+PrepareStatus WriteFingerRecord(const uint8_t* const* codes, const int64_t* sizes, int32_t count, uint8_t* destination,
+                                int64_t& length);
+
+// Prepares an FP code (kind 1) or a finger record (kind 2) of `size` bytes.
+PrepareStatus PrepareRecordSet(const uint8_t* bytes, int64_t size, RecordSet& set);
+void ReleaseRecordSet(RecordSet& set);
+
+// The best similarity over every pair of records; false only when memory runs out.
+bool CompareRecordSets(const RecordSet& probe, const RecordSet& gallery, MatchScratch& scratch, int32_t& similarity);
+
+}  // namespace quorix::match

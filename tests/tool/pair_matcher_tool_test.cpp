@@ -1,0 +1,118 @@
+// The pair matcher through the tool: enroll --keep-captures writes a finger record, compare and
+// verify --matcher pairs score against it (images, FP codes, finger records), damaged and wrong
+// inputs get a clear message, and evaluate runs both protocols with --mode all.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_data.h"
+#include "tool_runner.h"
+
+namespace quorix::test {
+namespace {
+
+constexpr const char* kSet = "fvc2002_db1_b";
+
+class PairTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveDir(FingerprintSetDir(kSet))) GTEST_SKIP() << "shared prints absent";
+  }
+  static std::string Print(const std::string& name) { return (FingerprintSetDir(kSet) / name).string(); }
+  ScratchDir dir;
+};
+
+// The similarity printed by compare / verify --matcher pairs, or -1.
+int SimilarityOf(const ToolRun& run) {
+  const std::size_t at = run.out.find("similarity ");
+  return at == std::string::npos ? -1 : std::stoi(run.out.substr(at + 11));
+}
+
+TEST_F(PairTool, EnrollKeepsCapturesAndTheFingerRecordMatchesItsFinger) {
+  const ToolRun enroll =
+      RunTool({"enroll", Print("101_1.pgm"), Print("101_2.pgm"), Print("101_3.pgm"), Print("101_4.pgm"),
+               Print("101_5.pgm"), Print("101_6.pgm"), "-o", dir / "101.tpl", "--keep-captures", "--mode", "3"});
+  ASSERT_EQ(enroll.exitCode, 0) << enroll.err;
+  EXPECT_NE(enroll.out.find("Finger record: " + dir / "101.qfr"), std::string::npos) << enroll.out;
+
+  ASSERT_EQ(RunTool({"extract", Print("101_8.pgm"), "--mode", "3", "-o", dir.path.string()}).exitCode, 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    bool high;
+  };
+  const Case cases[] = {
+      {{"compare", Print("101_7.pgm"), dir / "101.qfr", "--mode", "3"}, 0, true},
+      {{"compare", dir / "101_8.fpc", dir / "101.qfr"}, 0, true},
+      {{"verify", Print("101_7.pgm"), dir / "101.qfr", "--matcher", "pairs", "--mode", "3", "--threshold", "31"},
+       0,
+       true},
+      {{"verify", Print("105_7.pgm"), dir / "101.qfr", "--matcher", "pairs", "--mode", "3", "--threshold", "31"},
+       1,
+       false},
+      {{"compare", Print("104_1.pgm"), Print("106_1.pgm"), "--mode", "3"}, 0, false},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[1] << run.err;
+    const int similarity = SimilarityOf(run);
+    if (c.high) {
+      EXPECT_GE(similarity, 39) << c.arguments[1];
+    } else {
+      EXPECT_LT(similarity, 23) << c.arguments[1];
+    }
+  }
+}
+
+TEST_F(PairTool, WrongAndDamagedInputsGetOneMessage) {
+  ASSERT_EQ(RunTool({"enroll", Print("102_1.pgm"), Print("102_2.pgm"), Print("102_3.pgm"), Print("102_4.pgm"),
+                     Print("102_5.pgm"), Print("102_6.pgm"), "-o", dir / "102.tpl", "--keep-captures"})
+                .exitCode,
+            0);
+  std::vector<uint8_t> damaged = ReadBytes(dir / "102.qfr");
+  damaged[20] ^= 0x10;
+  WriteBytes(dir / "damaged.qfr", damaged);
+  WriteBytes(dir / "empty.fpc", {});
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"compare", Print("101_1.pgm"), dir / "102.tpl"}, "this is a Template"},
+      {{"compare", Print("101_1.pgm"), dir / "damaged.qfr"}, "damaged finger record"},
+      {{"compare", Print("101_1.pgm"), dir / "empty.fpc"}, "empty.fpc"},
+      {{"compare", Print("101_1.pgm")}, "give two prints"},
+      {{"verify", Print("101_1.pgm"), dir / "102.qfr", "--matcher", "fast"}, "--matcher takes exact or pairs"},
+      {{"evaluate", FingerprintSetDir(kSet).string(), "--protocol", "fvc"}, "needs --matcher pairs"},
+      {{"evaluate", FingerprintSetDir(kSet).string(), "--matcher", "pairs", "--protocol", "all"}, "--protocol takes"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.message;
+    // The first line says what is wrong (a usage error then shows the usage).
+    EXPECT_NE(run.err.substr(0, run.err.find('\n')).find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(PairTool, EvaluateRunsBothProtocolsAndRecommendsAMode) {
+  const ToolRun fvc = RunTool({"evaluate", FingerprintSetDir(kSet).string(), "--matcher", "pairs", "--protocol", "fvc",
+                               "--mode", "all", "--threads", "2", "--plot", dir / "det.svg"});
+  ASSERT_EQ(fvc.exitCode, 0) << fvc.err;
+  for (const char* expected :
+       {"genuine              280", "impostor             45", "impostor, all pairs  2880", "EER, all pairs", "FMR1000",
+        "ZeroFMR", "mode 4: EER", "Recommended for this sensor: mode"}) {
+    EXPECT_NE(fvc.out.find(expected), std::string::npos) << expected;
+  }
+  const std::vector<uint8_t> svg = ReadBytes(dir / "det.svg");
+  EXPECT_NE(std::string(svg.begin(), svg.end()).find("failure to enroll"), std::string::npos);
+
+  const ToolRun enrollment =
+      RunTool({"evaluate", FingerprintSetDir(kSet).string(), "--matcher", "pairs", "--mode", "3", "--threads", "2"});
+  ASSERT_EQ(enrollment.exitCode, 0) << enrollment.err;
+  EXPECT_NE(enrollment.out.find("genuine              40"), std::string::npos) << enrollment.out;
+  EXPECT_NE(enrollment.out.find("failure to enroll    0.00 % (0 of 10 fingers)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorix::test
