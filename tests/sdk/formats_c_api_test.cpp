@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/allocation.h"
 #include "quorix/formats.h"
 
 namespace {
@@ -74,6 +75,43 @@ TEST(FormatsCApi, RefusalsAndArguments) {
   EXPECT_STREQ(quorix_format_name(quorix_format_from_name("iso19794-2")), "iso19794-2");
   EXPECT_EQ(quorix_format_from_name("iso"), QUORIX_FORMAT_UNKNOWN);
   EXPECT_EQ(quorix_format_from_name(nullptr), QUORIX_FORMAT_UNKNOWN);
+}
+
+// Each allocation of each format call made to fail in turn: QUORIX_NO_MEMORY, and nothing held.
+TEST(FormatsCApi, EveryFailedAllocationIsReportedAndNothingLeaks) {
+  using quorix::AllocationsSoFar;
+  using quorix::ArmAllocationFailure;
+  using quorix::BlocksHeld;
+  const std::string xyt = "300 250 0 0\n100 240 90 0\n";
+  const int64_t heldBefore = BlocksHeld();
+  for (int64_t n = 1;; ++n) {
+    ArmAllocationFailure(n);
+    std::vector<quorix_status> statuses;
+    std::vector<uint8_t> out(256);
+    quorix_minutia back[2] = {};
+    size_t length = 0;
+    statuses.push_back(quorix_minutiae_export(kTwo, 2, 400, 300, QUORIX_FORMAT_ISO19794_2, nullptr, out.data(),
+                                              out.size(), &length, nullptr, 0));
+    statuses.push_back(quorix_minutiae_import(reinterpret_cast<const uint8_t*>(xyt.data()), xyt.size(), nullptr, back,
+                                              2, &length, nullptr, nullptr, 0));
+    statuses.push_back(quorix_record_convert(reinterpret_cast<const uint8_t*>(xyt.data()), xyt.size(), nullptr,
+                                             QUORIX_FORMAT_ANSI378, nullptr, out.data(), out.size(), &length, nullptr,
+                                             0));
+    const int64_t requests = AllocationsSoFar();
+    ArmAllocationFailure(0);
+    EXPECT_EQ(BlocksHeld(), heldBefore) << "failure at allocation " << n;
+    int failures = 0;
+    for (const quorix_status status : statuses) {
+      EXPECT_TRUE(status == QUORIX_OK || status == QUORIX_NO_MEMORY) << n << ": " << quorix_status_message(status);
+      failures += status == QUORIX_OK ? 0 : 1;
+    }
+    if (requests < n) {
+      EXPECT_EQ(failures, 0);
+      EXPECT_EQ(n, 4) << "one set per call";
+      break;
+    }
+    EXPECT_EQ(failures, 1) << "allocation " << n << " failed unreported";
+  }
 }
 
 }  // namespace
