@@ -54,6 +54,8 @@ constexpr Figure kFigures[] = {
     {"BM_OwnSin", "own sin, per call", TargetKind::TimesFigure, 2.0, "BM_LibmSin"},
     {"BM_OwnAtan2", "own atan2, per call", TargetKind::TimesFigure, 2.0, "BM_LibmAtan2"},
     {"BM_FloatEnvironmentGuard", "floating-point guard, per entry", TargetKind::None, 0.0, nullptr},
+    {"BM_ImportIsoRecord", "ISO record to FP code", TargetKind::None, 0.0, nullptr},
+    {"BM_ExportIsoRecord", "FP code to ISO record", TargetKind::None, 0.0, nullptr},
 };
 
 double ToMicroseconds(double value, benchmark::TimeUnit unit) {

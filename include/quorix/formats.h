@@ -91,6 +91,13 @@ QUORIX_API quorix_status quorix_minutiae_export(const quorix_minutia* minutiae, 
                                                 uint8_t* out, size_t capacity, size_t* length, char* message,
                                                 size_t message_capacity);
 
+/* The minutiae of the engine's newest capture (its last quorix_fp_code or quorix_verify image) as
+ * a record of `format`, with the engine's mode and image size; settings->mode is not used.
+ * QUORIX_NO_CAPTURE when the newest capture did not come from an image. Output as above. */
+QUORIX_API quorix_status quorix_engine_export(const quorix_engine* engine, int32_t format,
+                                              const quorix_export_settings* settings, uint8_t* out, size_t capacity,
+                                              size_t* length, char* message, size_t message_capacity);
+
 /* Reads a record into minutiae (capacity entries); *count receives their number (the size needed
  * with QUORIX_BUFFER_TOO_SMALL; minutiae may be null when capacity is 0). facts may be null. */
 QUORIX_API quorix_status quorix_minutiae_import(const uint8_t* bytes, size_t size,

@@ -115,6 +115,18 @@ inline RecordBytes ExportMinutiae(const std::vector<MinutiaPoint>& minutiae, int
       });
 }
 
+// The engine's newest capture (from its last CreateFPCode or Verify of an image) as a record, in the
+// engine's mode and image size.
+inline RecordBytes ExportCapture(const FingerprintEngine& engine, MinutiaFormat format,
+                                 const ExportSettings& settings = {}) {
+  const quorix_export_settings c = detail::ToC(settings);
+  return detail::WriteRecord(
+      [&](uint8_t* out, std::size_t capacity, std::size_t* length, char* message, std::size_t messageCapacity) {
+        return quorix_engine_export(engine.handle(), static_cast<int32_t>(format), &c, out, capacity, length, message,
+                                    messageCapacity);
+      });
+}
+
 // Reads a record of any of the formats, with the FP code of its minutiae.
 inline ImportedRecord ImportMinutiae(ByteView bytes, const ImportSettings& settings = {}) {
   ImportedRecord result;

@@ -30,8 +30,6 @@ int32_t EighthOfTurn(int64_t dx, int64_t dy) {
   return dx < 0 ? 5 : 7;
 }
 
-double AngleError(double candidate, double target) { return std::fabs(std::remainder(candidate - target, kTurn)); }
-
 }  // namespace
 
 int32_t AngleCode(int64_t dx, int64_t dy, int32_t unitsPerTurn) {
@@ -61,18 +59,20 @@ DirectionOffset DirectionForCode(int32_t code, int32_t unitsPerTurn) {
         for (const double cy : {std::floor(py), std::ceil(py)}) {
           const auto dx = static_cast<int32_t>(cx);
           const auto dy = static_cast<int32_t>(cy);
-          if ((dx == 0 && dy == 0) || AngleCode(dx, dy, unitsPerTurn) != code) continue;
-          const double error = AngleError(math::Atan2(-cy, cx), angle);
-          // Ties in angle go to the squared length nearest the distance's square: integers, exact.
+          if (dx == 0 && dy == 0) continue;
+          // The sine of the angle to the unit's centre orders candidates as the angle does (all lie
+          // within a few degrees of it), without an arctangent; ties go to the squared length
+          // nearest the distance's square. Both are exact or correctly rounded on every platform.
+          const double error = std::fabs(ux * cy - uy * cx) / std::sqrt(cx * cx + cy * cy);
           const int64_t offDistance = std::llabs(int64_t{dx} * dx + int64_t{dy} * dy - kDistanceSquared);
           const bool closer =
               error < bestError - kSameError || (error <= bestError + kSameError && offDistance < bestOffDistance);
-          if (!found || closer) {
-            found = true;
-            best = DirectionOffset{dx, dy};
-            bestError = error;
-            bestOffDistance = offDistance;
-          }
+          if (found && !closer) continue;
+          if (ux * cx + uy * cy <= 0.0 || AngleCode(dx, dy, unitsPerTurn) != code) continue;
+          found = true;
+          best = DirectionOffset{dx, dy};
+          bestError = error;
+          bestOffDistance = offDistance;
         }
       }
     }

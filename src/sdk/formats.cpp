@@ -11,6 +11,7 @@
 #include "formats/fmr_writer.h"
 #include "formats/record_exchange.h"
 #include "formats/ridge_convention.h"
+#include "sdk/handles.h"
 
 namespace {
 
@@ -140,6 +141,31 @@ QUORIX_API quorix_status quorix_minutiae_export(const quorix_minutia* minutiae, 
     const uint8_t type = static_cast<uint8_t>(m.type);
     held.set.minutiae[i] =
         RecordMinutia{m.x, m.y, m.dir_x, m.dir_y, StandardRidgeType(type, mode), kQualityNotReported};
+  }
+  return Write(held.set, format, settings, out, capacity, length, message, message_capacity);
+}
+
+QUORIX_API quorix_status quorix_engine_export(const quorix_engine* engine, int32_t format,
+                                              const quorix_export_settings* settings, uint8_t* out, size_t capacity,
+                                              size_t* length, char* message, size_t message_capacity) {
+  const FloatEnvironmentGuard guard;
+  Say(message, message_capacity, "");
+  if (engine == nullptr || length == nullptr || (out == nullptr && capacity > 0)) return QUORIX_NULL_ARGUMENT;
+  *length = 0;
+  // Only a capture made from an image has an image size the record can state.
+  if (!engine->captureCounted || !engine->captureFromImage) {
+    Say(message, message_capacity, "no capture made from an image: nothing to export");
+    return QUORIX_NO_CAPTURE;
+  }
+  const Engine& e = engine->engine;
+  HeldSet held;
+  if (!AllocateMinutiaSet(held.set, e.currentMinutiaCount)) return QUORIX_NO_MEMORY;
+  held.set.width = e.width;
+  held.set.height = e.height;
+  for (int32_t i = 0; i < e.currentMinutiaCount; ++i) {
+    const Minutia& m = e.currentMinutiae[i];
+    held.set.minutiae[i] =
+        RecordMinutia{m.x, m.y, m.dirX, m.dirY, StandardRidgeType(m.type, e.mode), kQualityNotReported};
   }
   return Write(held.set, format, settings, out, capacity, length, message, message_capacity);
 }

@@ -72,6 +72,7 @@ TEST(SharedPrints, EveryFormatKeepsPositionsExactlyAndDirectionsWithinItsUnit) {
         SCOPED_TRACE(prints[p].string() + " as " + FormatName(c.format));
         const RecordBytes record = ExportMinutiae(ours, image.width, image.height, c.format);
         ASSERT_TRUE(record.ok()) << record.message;
+        EXPECT_EQ(ExportCapture(engine, c.format).bytes, record.bytes);
         ImportSettings reading;
         reading.width = image.width;
         reading.height = image.height;
