@@ -1,5 +1,6 @@
 // The tool with the standard minutiae records: extract writes them, convert turns any into any,
-// and verify and identify take them as probes, recognised by content whatever the file is called.
+// and verify, identify and compare take them as probes, recognised by content whatever the file is
+// called.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +23,11 @@ std::string ScoreText(const ToolRun& run) {
   return at == std::string::npos ? "" : run.out.substr(at, run.out.find(" of 100", at) - at);
 }
 
+int Similarity(const ToolRun& run) {
+  const std::size_t at = run.out.find("similarity ");
+  return at == std::string::npos ? -1 : std::stoi(run.out.substr(at + 11));
+}
+
 TEST(ToolRecordFormats, EveryFormatWrittenByExtractScoresAsTheFPCode) {
   if (!HaveDir(FingerprintSetDir(kSet))) GTEST_SKIP() << "shared prints absent";
   ScratchDir dir;
@@ -35,6 +41,7 @@ TEST(ToolRecordFormats, EveryFormatWrittenByExtractScoresAsTheFPCode) {
   ASSERT_EQ(fpc.exitCode, 0) << fpc.err;
   const std::string expected = ScoreText(fpc);
   ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(RunTool({"extract", Print("101_1.pgm"), "-o", dir / "out"}).exitCode, 0);
   struct Case {
     const char* format;
     const char* extension;
@@ -50,6 +57,10 @@ TEST(ToolRecordFormats, EveryFormatWrittenByExtractScoresAsTheFPCode) {
     const ToolRun verify = RunTool({"verify", dir / "probe.bin", dir / "gallery/101.tpl"});
     EXPECT_EQ(verify.exitCode, 0) << verify.err;
     EXPECT_EQ(ScoreText(verify), expected) << verify.out;
+    const ToolRun compare = RunTool({"compare", dir / "probe.bin", dir / "out/101_1.fpc"});
+    EXPECT_EQ(compare.exitCode, 0) << compare.err;
+    // Directions come back within one angle unit, so the record matches its own FP code closely.
+    EXPECT_GE(Similarity(compare), 90) << compare.out;
     const ToolRun identify = RunTool({"identify", dir / "probe.bin", dir / "gallery"});
     EXPECT_EQ(identify.exitCode, 0) << identify.err;
     EXPECT_NE(identify.out.find(expected.substr(6) + "  101.tpl"), std::string::npos) << identify.out;

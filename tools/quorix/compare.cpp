@@ -46,7 +46,8 @@ const Command kCompareCommand{
     "quorix compare PRINT PRINT [--threshold S] [--mode N]",
     "Compares two prints with the pair matcher: each is an image (made into an FP code in the\n"
     "mode given), an FP code (from 'quorix extract -o') or a finger record (.qfr, from 'quorix\n"
-    "enroll --keep-captures', compared as its best capture). Prints the similarity 0..100: the\n"
+    "enroll --keep-captures', compared as its best capture); ISO/IEC 19794-2, ANSI INCITS 378 and\n"
+    "NIST .xyt minutiae records are taken as FP codes. Prints the similarity 0..100: the\n"
     "edges between paired minutiae that agree, per minutia of the area both prints share. It does\n"
     "not depend on where the finger lay or how it was turned. With --threshold: exit status 0\n"
     "when the similarity is at least S (accepted), 1 when below, 2 on an error. Thresholds\n"

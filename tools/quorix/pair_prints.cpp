@@ -6,6 +6,7 @@
 
 #include "file_io.h"
 #include "image_io.h"
+#include "record_formats.h"
 #include "records.h"
 
 namespace quorix::tool {
@@ -41,6 +42,7 @@ bool LoadPairPrint(FingerprintEngine& engine, const std::string& path, PairPrint
     ReportError(path, error);
     return false;
   }
+  if (!StandardRecordAsFPCode(path, bytes)) return false;
   std::string kind;
   const bool finger =
       bytes.size() > kKindOffset && bytes[kKindOffset] == kFingerRecordKind && !LooksLikeImage(path, bytes);
