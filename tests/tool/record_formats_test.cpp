@@ -88,6 +88,11 @@ TEST(ToolRecordFormats, ConvertsTheThirdPartyRecords) {
     ++converted;
   }
   EXPECT_EQ(converted, 80);
+  const ToolRun inspect = RunTool({"inspect", (records / "101_1.iso").string()});
+  EXPECT_EQ(inspect.exitCode, 0) << inspect.err;
+  EXPECT_NE(inspect.out.find("iso19794-2 record, 180 bytes\nimage 300 x 400 at 500 ppi"), std::string::npos)
+      << inspect.out;
+  EXPECT_NE(inspect.out.find("ridge bifurcation"), std::string::npos) << inspect.out;
 }
 
 TEST(ToolRecordFormats, ProblemsNameTheFieldAndWriteNothing) {
@@ -109,6 +114,7 @@ TEST(ToolRecordFormats, ProblemsNameTheFieldAndWriteNothing) {
       {{"convert", dir / "bad.xyt", dir / "out.iso"}, "--to FORMAT is needed"},
       {{"convert", dir / "bad.xyt", dir / "out.iso", "--to", "iso"}, "--to takes fpc, iso19794-2"},
       {{"verify", dir / "short.iso", dir / "sound.tpl"}, "truncated ISO/IEC 19794-2 record"},
+      {{"inspect", dir / "short.iso"}, "truncated ISO/IEC 19794-2 record"},
       {{"identify", dir / "bad.xyt", dir.path.string()}, ".xyt line 2"},
       {{"extract", "x.pgm", "--format", "png"}, "--format takes"},
       {{"extract", "x.pgm", "--dpi", "0"}, "--dpi takes"},

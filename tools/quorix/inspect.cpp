@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "file_io.h"
 #include "image_io.h"
+#include "record_formats.h"
 #include "records.h"
 
 namespace quorix::tool {
@@ -85,6 +86,9 @@ int RunInspect(const Command& command, const Arguments& arguments) {
     ReportError(path, error);
     return kExitError;
   }
+  bool shown = false;
+  if (!InspectStandardRecord(path, bytes, shown)) return kExitError;
+  if (shown) return kExitOk;
   std::string problem;
   switch (GuessRecordKind(path, bytes)) {
     case RecordKind::Template: {
@@ -115,12 +119,13 @@ int RunInspect(const Command& command, const Arguments& arguments) {
 
 const Command kInspectCommand{
     "inspect",
-    "show a Template or FP code field by field, with its checks",
+    "show a Template, FP code or minutiae record field by field, with its checks",
     "quorix inspect FILE",
     "Shows a Template or an FP code: its header, each check a reader makes (kind, count or\n"
     "length, checksum) with its outcome, the Template's length and quality, and its entries\n"
     "(or the FP code's minutiae). A record that fails a check is shown as far as it can be and\n"
-    "reported, with exit status 2.\n",
+    "reported, with exit status 2. ISO/IEC 19794-2, ANSI INCITS 378 and NIST .xyt records are\n"
+    "shown too: image size, views and each minutia with its ridge type.\n",
     "",
     "  quorix inspect 101.tpl\n",
     {},

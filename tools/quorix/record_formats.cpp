@@ -2,6 +2,8 @@
 // an FP code scores them too, with no second path through the matcher.
 #include "record_formats.h"
 
+#include <cstdio>
+
 namespace quorix::tool {
 
 namespace {
@@ -75,6 +77,33 @@ bool StandardRecordAsFPCode(const std::string& path, std::vector<uint8_t>& bytes
   ReportNote(path,
              std::string("read as ") + FormatName(format) + ": " + std::to_string(read.minutiae.size()) + " minutiae");
   bytes = read.fpCode;
+  return true;
+}
+
+bool InspectStandardRecord(const std::string& path, const std::vector<uint8_t>& bytes, bool& shown) {
+  const MinutiaFormat format = DetectFormat(bytes);
+  shown = format == MinutiaFormat::Iso19794_2 || format == MinutiaFormat::Ansi378 || format == MinutiaFormat::Xyt;
+  if (!shown) return true;
+  ImportSettings reading;
+  reading.mode = 3;  // the mode whose types are the ridges' own: shown as the record states them
+  const ImportedRecord read = ImportMinutiae(bytes, reading);
+  std::printf("%s: %s record, %zu bytes\n", path.c_str(), FormatName(format), bytes.size());
+  if (!read.ok()) {
+    ReportError(path, read.message);
+    return false;
+  }
+  std::printf("image %d x %d at 500 ppi", read.width, read.height);
+  if (format != MinutiaFormat::Xyt) std::printf(", %d finger view(s), the first shown", read.viewCount);
+  std::printf(
+      "\nminutiae: position, direction point (21 pixels along the stored angle), ridge type\n"
+      "     #     x     y  dirX  dirY  angle  type\n");
+  for (std::size_t i = 0; i < read.minutiae.size(); ++i) {
+    const MinutiaPoint& m = read.minutiae[i];
+    const char* type = m.type == MinutiaType::Ending        ? "ridge ending"
+                       : m.type == MinutiaType::Bifurcation ? "ridge bifurcation"
+                                                            : "other";
+    std::printf("  %4zu %5d %5d %5d %5d  %5.1f  %s\n", i, m.x, m.y, m.dirX, m.dirY, DirectionDegrees(m), type);
+  }
   return true;
 }
 
