@@ -12,10 +12,11 @@
 #   Every server needs the quorix extension installed; the coordinator also postgres_fdw (contrib).
 #   The coordinator gets: the extensions, one foreign server and user mapping per shard (the
 #   shard's user; add `password` to the mapping where the shard asks for one), the partitioned
-#   table `gallery`, and the search function
+#   table `gallery`, and the search functions
 #     quorix_sharded_search(image bytea, width int, height int, top_k int, mode int DEFAULT 2)
+#     quorix_sharded_search(fp_code bytea, top_k int)
 #       RETURNS TABLE (id text, score int)
-#   which asks every shard for its best top_k at once and merges them: the same ranking as one
+#   which ask every shard for its best top_k at once and merge them: the same ranking as one
 #   server holding every row (score descending, ties by id).
 #   Each shard gets the table `gallery` that holds its part. Running the script again with the
 #   same arguments changes nothing already stored.
@@ -81,15 +82,13 @@ done
 # rows travel), all shards at once (an Append of asynchronous foreign scans: the OFFSET 0 keeps the
 # planner from merging the shards' sorted outputs one shard after another), merged on the
 # coordinator. Remote estimates make the planner see that sorting on the shard is the costly part,
-# so it ships the LIMIT too. quorix_sharded_search_query gives the query itself (for EXPLAIN).
+# so it ships the LIMIT too. quorix_sharded_search_query gives the query for a score expression over
+# the column `template` (for EXPLAIN).
 psql_on "$coordinator" <<'SQL'
-CREATE OR REPLACE FUNCTION quorix_sharded_search_query(image bytea, width int, height int, top_k int,
-                                                       mode int DEFAULT 2)
-RETURNS text LANGUAGE sql STABLE AS $$
+CREATE OR REPLACE FUNCTION quorix_sharded_search_query(score text, top_k int) RETURNS text LANGUAGE sql STABLE AS $$
   SELECT format('SELECT id, score FROM (%s OFFSET 0) AS best ORDER BY score DESC, id LIMIT %s',
-                string_agg(format('(SELECT id, quorix_identify_score(%L::bytea, %s, %s, template, %s) AS score '
-                                  'FROM %s ORDER BY 2 DESC, 1 LIMIT %s)',
-                                  image, width, height, mode, inhrelid::regclass, top_k),
+                string_agg(format('(SELECT id, %s AS score FROM %s ORDER BY 2 DESC, 1 LIMIT %s)',
+                                  score, inhrelid::regclass, top_k),
                            ' UNION ALL ' ORDER BY inhrelid),
                 top_k)
   FROM pg_inherits WHERE inhparent = 'gallery'::regclass
@@ -97,7 +96,14 @@ $$;
 CREATE OR REPLACE FUNCTION quorix_sharded_search(image bytea, width int, height int, top_k int, mode int DEFAULT 2)
 RETURNS TABLE (id text, score int) LANGUAGE plpgsql STABLE AS $$
 BEGIN
-  RETURN QUERY EXECUTE quorix_sharded_search_query(image, width, height, top_k, mode);
+  RETURN QUERY EXECUTE quorix_sharded_search_query(
+    format('quorix_identify_score(%L::bytea, %s, %s, template, %s)', image, width, height, mode), top_k);
+END $$;
+CREATE OR REPLACE FUNCTION quorix_sharded_search(fp_code bytea, top_k int)
+RETURNS TABLE (id text, score int) LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN QUERY EXECUTE quorix_sharded_search_query(format('quorix_identify_score(%L::bytea, template)', fp_code),
+                                                   top_k);
 END $$;
 SQL
 echo "pg-shards: gallery spread over $count shard(s)"

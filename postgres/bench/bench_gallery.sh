@@ -101,7 +101,9 @@ scan_serial=$(median_seconds "$p1" one_server "SELECT max(length(template)) FROM
 probe_prepare=$(median_seconds "$p1" one_server "SELECT quorix_identify_score(:'i'::bytea, :w, :h, template)
   FROM gallery LIMIT 1")
 sharded=$(median_seconds "$p1" coordinator "SELECT * FROM quorix_sharded_search(:'i'::bytea, :w, :h, 10)")
-sharded_planning=$(median_seconds "$p1" coordinator "SELECT pg_temp.plan(quorix_sharded_search_query(:'i', :w, :h, 10))" \
+sharded_planning=$(median_seconds "$p1" coordinator \
+  "SELECT pg_temp.plan(quorix_sharded_search_query(format('quorix_identify_score(%L::bytea, %s, %s, template)',
+     :'i'::bytea, :w, :h), 10))" \
   "CREATE FUNCTION pg_temp.plan(query text) RETURNS void LANGUAGE plpgsql AS \$\$ BEGIN EXECUTE 'EXPLAIN ' || query; END \$\$;")
 shard_alone=$(median_seconds "${ports[1]}" shard "$scored")
 

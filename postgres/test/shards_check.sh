@@ -49,17 +49,23 @@ pg_psql "$port1" quorix_regress -c "COPY (
 status=0
 different="$(pg_psql "$port1" coordinator -At <<'SQL'
 SELECT count(*) AS probes,
-       count(*) FILTER (WHERE one_server IS DISTINCT FROM sharded OR one_server IS NULL) AS different
-FROM probes p,
+       count(*) FILTER (WHERE one_server IS DISTINCT FROM sharded OR one_server IS NULL) AS different,
+       count(*) FILTER (WHERE one_server_fp IS DISTINCT FROM sharded_fp OR one_server_fp IS NULL) AS fp_different
+FROM (SELECT *, quorix_fp_code(image, width, height) AS fp_code FROM probes) p,
   LATERAL (SELECT string_agg(id || ':' || score, ' ' ORDER BY score DESC, id) AS one_server FROM (
              SELECT id, quorix_identify_score(p.image, p.width, p.height, template) AS score
              FROM one_server_gallery ORDER BY score DESC, id LIMIT 25) best) s,
   LATERAL (SELECT string_agg(id || ':' || score, ' ' ORDER BY score DESC, id) AS sharded
-           FROM quorix_sharded_search(p.image, p.width, p.height, 25)) r;
+           FROM quorix_sharded_search(p.image, p.width, p.height, 25)) r,
+  LATERAL (SELECT string_agg(id || ':' || score, ' ' ORDER BY score DESC, id) AS one_server_fp FROM (
+             SELECT id, quorix_identify_score(p.fp_code, template) AS score
+             FROM one_server_gallery ORDER BY score DESC, id LIMIT 25) best) sf,
+  LATERAL (SELECT string_agg(id || ':' || score, ' ' ORDER BY score DESC, id) AS sharded_fp
+           FROM quorix_sharded_search(p.fp_code, 25)) rf;
 SQL
 )"
-if [ "$different" != "8|0" ]; then
-  echo "shards: sharded and one-server rankings differ (probes|different: $different)" >&2
+if [ "$different" != "8|0|0" ]; then
+  echo "shards: sharded and one-server rankings differ (probes|different|with FP codes: $different)" >&2
   status=1
 fi
 
@@ -70,7 +76,8 @@ CREATE TEMP TABLE plan_lines (line text);
 DO $$
 DECLARE line text;
 BEGIN
-  FOR line IN EXECUTE 'EXPLAIN (VERBOSE, COSTS OFF) ' || quorix_sharded_search_query('\x00', 1, 1, 5) LOOP
+  FOR line IN EXECUTE 'EXPLAIN (VERBOSE, COSTS OFF) ' ||
+      quorix_sharded_search_query('quorix_identify_score(''\x00''::bytea, 1, 1, template)', 5) LOOP
     INSERT INTO plan_lines VALUES (line);
   END LOOP;
 END $$;
@@ -85,5 +92,5 @@ if [ "$remote_with_score" -ne 3 ] || [ "$async_scans" -ne 3 ]; then
   status=1
 fi
 rows="$(for port in "${ports[@]}"; do pg_psql "$port" shard -At -c "SELECT count(*) FROM gallery"; done | tr '\n' ' ')"
-echo "shards: rows per shard: $rows; probes|rankings different: $different; sharded = one server: $([ $status -eq 0 ] && echo yes || echo no)"
+echo "shards: rows per shard: $rows; probes|rankings different|with FP codes: $different; sharded = one server: $([ $status -eq 0 ] && echo yes || echo no)"
 exit $status
