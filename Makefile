@@ -10,8 +10,8 @@ TSAN := build/tsan
 MEMCHECK := build/memcheck
 FUZZ_TIME ?= 60
 
-.PHONY: all deps build windows test test-release test-asan test-windows test-fuzz test-tsan fuzz fuzz-build oom memcheck \
-	demo bench clean test-postgres bench-postgres
+.PHONY: all deps build windows test test-release test-install test-asan test-windows test-fuzz test-tsan fuzz fuzz-build \
+	oom memcheck demo bench install package clean test-postgres bench-postgres
 
 all: build
 
@@ -75,7 +75,12 @@ test-tsan: deps $(TSAN)/CMakeCache.txt
 test-postgres: build
 	postgres/test/run_tests.sh $(RELEASE)
 
-test: test-release test-windows test-asan test-fuzz test-tsan test-postgres
+# The build installed into a temporary prefix and used from outside: examples with find_package,
+# pkg-config and add_subdirectory, run on a shared set; the installed exports and tool checked.
+test-install: build
+	examples/run_examples.sh $(RELEASE) $(SHARED)
+
+test: test-release test-install test-windows test-asan test-fuzz test-tsan test-postgres
 
 fuzz-build: deps $(FUZZ)/CMakeCache.txt
 	cmake --build $(FUZZ) -j $(JOBS)
@@ -111,6 +116,15 @@ bench: build
 # as ratios to IdentifyFind measured in the same run; then the memory check over a million calls.
 bench-postgres: build
 	postgres/bench/bench_gallery.sh $(RELEASE)
+
+# Headers, libraries, the tool, the CMake package and pkg-config files under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(RELEASE) --prefix $(PREFIX)
+
+# Debian packages (library, -dev, tool) in build/release/packages/.
+package: build
+	cd $(RELEASE) && cpack
 
 clean:
 	rm -rf build

@@ -25,6 +25,10 @@ have_file /usr/include/stb/stb_image.h || need+=(libstb-dev)
 have_glob '/usr/include/*/tiffio.h' || have_file /usr/include/tiffio.h || need+=(libtiff-dev)
 # The gallery file: SQLite.
 have_file /usr/include/sqlite3.h || need+=(libsqlite3-dev)
+# The examples run against an installed copy are also built with pkg-config; `make package`
+# computes the packages' dependencies with dpkg-shlibdeps.
+have_cmd pkg-config || need+=(pkg-config)
+have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
 # The Windows DLL: mingw-w64's GCC (posix threads) cross-builds it, wine64 runs its host check.
 have_cmd x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
 have_file /usr/lib/wine/wine64 || need+=(wine64)

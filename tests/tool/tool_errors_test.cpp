@@ -144,7 +144,7 @@ TEST(ToolHelp, EverySubcommandDescribesItself) {
     EXPECT_NE(overview.out.find(std::string("  ") + command), std::string::npos) << overview.out;
   }
   const ToolRun version = RunTool({"--version"});
-  EXPECT_EQ(version.out, "Version 1.01.02 quorixc.dll\n");
+  EXPECT_EQ(version.out, "quorix 1.0.0 (Version 1.01.02 quorixc.dll)\n");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ void PrintOverview() {
       "converted to grey). Records: FP codes (.fpc) and Templates (.tpl); ISO/IEC 19794-2,\n"
       "ANSI INCITS 378 and NIST .xyt minutiae records wherever an FP code is taken.\n"
       "Exit status: 0 done (verify: accepted), 1 verify rejected, 2 an error.\n"
-      "  --version    print the library version\n");
+      "  --version    print the SDK and library versions\n");
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     return quorix::tool::kExitOk;
   }
   if (first == "--version") {
-    std::printf("%s\n", quorix::Version());
+    std::printf("quorix %s (%s)\n", quorix::SdkVersion(), quorix::Version());
     return quorix::tool::kExitOk;
   }
   for (const Command* command : kCommands) {

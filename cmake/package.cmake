@@ -1,0 +1,36 @@
+# `make package`: Debian packages from the install components, one each: libquorix1 (both shared
+# libraries), libquorix-dev (headers, archives, CMake and pkg-config files) and quorix-tools (the
+# tool and its man page). Package dependencies on system libraries come from dpkg-shlibdeps.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorix)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "quorix")
+set(CPACK_PACKAGE_CONTACT "quorix maintainers <maintainers@quorix.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fingerprint recognition library")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL libraries development tool)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The tool's own library is in a sibling package: dpkg-shlibdeps finds it in the build tree.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+
+set(CPACK_DEBIAN_LIBRARIES_PACKAGE_NAME libquorix1)
+set(CPACK_COMPONENT_LIBRARIES_DESCRIPTION
+    "fingerprint recognition: shared libraries\n libquorix.so.1, the handle-based C API, and libquorixc.so.1, the ten classic\n functions.")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libquorix-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libquorix1 (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+    "fingerprint recognition: development files\n C and C++ headers, static libraries, CMake package and pkg-config files.")
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME quorix-tools)
+set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "libquorix1 (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_TOOL_DESCRIPTION
+    "fingerprint recognition: the quorix command-line tool\n Minutiae, enrollment, verification, identification and evaluation from the shell.")
+
+include(CPack)
