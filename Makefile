@@ -77,8 +77,9 @@ test-postgres: build
 
 # The build installed into a temporary prefix and used from outside: examples with find_package,
 # pkg-config and add_subdirectory, run on a shared set; the installed exports and tool checked.
+PYTHON ?= /usr/bin/python3
 test-install: build
-	examples/run_examples.sh $(RELEASE) $(SHARED)
+	PYTHON=$(PYTHON) examples/run_examples.sh $(RELEASE) $(SHARED)
 
 test: test-release test-install test-windows test-asan test-fuzz test-tsan test-postgres
 

@@ -1,6 +1,7 @@
-# What `cmake --install` puts under the prefix, in three components that become the three Debian
-# packages: the shared libraries (libraries), what a program is built with (development: headers,
-# archives, the CMake package, pkg-config files), and the command-line tool with its man page (tool).
+# What `cmake --install` puts under the prefix, in components that become the Debian packages: the
+# shared libraries (libraries), what a program is built with (development: headers, archives, the
+# CMake package, pkg-config files), the command-line tool with its man page (tool), and the Python
+# package (python, where Debian's python3 looks: lib/python3/dist-packages).
 include(CMakePackageConfigHelpers)
 
 set(QUORIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quorix)
@@ -47,3 +48,6 @@ if(TARGET quorix)
   install(TARGETS quorix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/quorix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
 endif()
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/quorix DESTINATION lib/python3/dist-packages
+        COMPONENT python PATTERN __pycache__ EXCLUDE)

@@ -1,6 +1,6 @@
 # `make package`: Debian packages from the install components, one each: libquorix1 (both shared
-# libraries), libquorix-dev (headers, archives, CMake and pkg-config files) and quorix-tools (the
-# tool and its man page). Package dependencies on system libraries come from dpkg-shlibdeps.
+# libraries), libquorix-dev (headers, archives, CMake and pkg-config files), quorix-tools (the tool
+# and its man page) and python3-quorix (the Python package). Package dependencies on system libraries come from dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -12,7 +12,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL libraries development tool)
+set(CPACK_COMPONENTS_ALL libraries development tool python)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -32,5 +32,12 @@ set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "libquorix1 (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_TOOL_DESCRIPTION
     "fingerprint recognition: the quorix command-line tool\n Minutiae, enrollment, verification, identification and evaluation from the shell.")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quorix)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libquorix1 (= ${PROJECT_VERSION}), python3")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-numpy)
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "fingerprint recognition: Python package\n ctypes over libquorix: enrollment, verification and identification on numpy arrays or bytes.")
 
 include(CPack)

@@ -3,7 +3,9 @@
 # built with find_package, with pkg-config alone and with add_subdirectory, each run on a shared
 # set; the installed libraries' exports and the installed tool checked. Any failure fails.
 #
-# Usage: examples/run_examples.sh BUILD_DIR [SHARED_DIR]
+# Every program's output on the shared set must equal the C program's (same records, same scores).
+#
+# Usage: examples/run_examples.sh BUILD_DIR [SHARED_DIR]   (PYTHON: the interpreter, python3)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$1" && pwd)"
@@ -13,6 +15,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 jobs=3
+python="${PYTHON:-python3}"
 
 step() { printf '== %s\n' "$*"; }
 
@@ -28,11 +31,17 @@ others="$(nm -D --defined-only "$libdir/libquorix.so.1" | awk '{print $3}' | gre
 [ -z "$others" ] || { echo "libquorix.so.1 exports other names: $others" >&2; exit 1; }
 "$prefix/bin/quorix" --version
 
-run() {  # run PROGRAM: on the shared set when it is there
-  if [ -d "$set_dir" ]; then
-    "$@" "$set_dir" | tail -n 1
-  else
+run() {  # run PROGRAM...: on the shared set when it is there, its output the same as the first's
+  if [ ! -d "$set_dir" ]; then
     echo "(shared prints absent: $1 built, not run)"
+    return
+  fi
+  "$@" "$set_dir" >"$work/output"
+  tail -n 1 "$work/output"
+  if [ -e "$work/expected" ]; then
+    diff -u "$work/expected" "$work/output" || { echo "$1: other results than the C program's" >&2; exit 1; }
+  else
+    mv "$work/output" "$work/expected"
   fi
 }
 
@@ -66,4 +75,10 @@ CMAKE
 cmake -S "$work/outer" -B "$work/outer/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$work/outer/build" -j "$jobs" --target outer_c >/dev/null
 run "$work/outer/build/outer_c"
+step "the Python package installed offline (pip) and its example"
+"$python" -m venv --system-site-packages "$work/venv"
+# From a copy: building the package writes into the folder it is built from.
+cp -r "$root/python" "$work/python"
+PIP_NO_INDEX=1 "$work/venv/bin/python" -m pip install --quiet --no-build-isolation "$work/python"
+(cd "$work" && QUORIX_LIBRARY="$libdir/libquorix.so.1" run "$work/venv/bin/python" "$root/examples/python/identify_folder.py")
 step "done"

@@ -63,8 +63,11 @@ QUORIXC_API int16_t GetLengthTemplate(const uint8_t* templateIn);
  * every Template the library writes), or a negative status. */
 QUORIXC_API int16_t GetQualityTemplate(const uint8_t* templateIn);
 
-/* Scores the capture made by the last IdentifyInit against one Template (825 bytes): 0..100, or a
- * negative status; QUORIX_STATUS_NO_MEMORY when there is no usable identification capture. */
+/* Scores the newest capture of any function against one Template (825 bytes): 0..100, or a
+ * negative status; QUORIX_STATUS_NO_MEMORY when there is no usable capture. That is the capture
+ * IdentifyInit made only until the next CreateFPCode, CreateTemplate, Verify or VerifyFPCode, whose
+ * capture replaces it: call IdentifyInit again after any of them. (The C API of quorix/quorix.h
+ * identifies through a probe object that nothing else can change.) */
 QUORIXC_API int16_t IdentifyFind(const uint8_t* templateIn);
 
 /* Processes the image to be identified; follow with one IdentifyFind per Template. 0 or a

@@ -28,6 +28,10 @@ have_file /usr/include/sqlite3.h || need+=(libsqlite3-dev)
 # The examples run against an installed copy are also built with pkg-config; `make package`
 # computes the packages' dependencies with dpkg-shlibdeps.
 have_cmd pkg-config || need+=(pkg-config)
+# The Python package's tests and example: Debian's python3 with numpy, pytest, venv and setuptools.
+/usr/bin/python3 -c "import numpy" 2>/dev/null || need+=(python3-numpy)
+/usr/bin/python3 -c "import pytest" 2>/dev/null || need+=(python3-pytest)
+/usr/bin/python3 -c "import ensurepip, setuptools" 2>/dev/null || need+=(python3-venv python3-setuptools)
 have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
 # The Windows DLL: mingw-w64's GCC (posix threads) cross-builds it, wine64 runs its host check.
 have_cmd x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)

@@ -74,8 +74,14 @@ int main(int argc, char** argv) {
 
   int found = 0, probes = 0;
   quorix::Probe probe(engine);
-  for (const auto& [finger, templ] : templates) {
-    const quorix::GreyImage image = ReadPgm(impressions[finger].back());
+  for (const auto& [finger, paths] : impressions) {
+    const auto enrolled = templates.find(finger);
+    if (enrolled == templates.end()) {
+      std::printf("%s: not enrolled\n", finger.c_str());
+      continue;
+    }
+    const quorix::TemplateRecord& templ = enrolled->second;
+    const quorix::GreyImage image = ReadPgm(paths.back());
     const quorix::Result<int> verified = engine.Verify(image.view(), templ);
     if (!verified.ok() || probe.Prepare(image.view()) != quorix::Status::Ok) return EXIT_FAILURE;
     std::string best;

@@ -1,0 +1,22 @@
+"""quorix: fingerprint minutiae, enrollment and matching, over the libquorix C API (ctypes).
+
+    import quorix
+    engine = quorix.Engine(mode=2)
+    template = engine.enroll(images)              # 2-D uint8 arrays of one finger
+    score = engine.verify(image, template)        # 0..100; the caller picks the threshold
+    scores = engine.identify(image, templates)    # the image processed once
+"""
+from ._library import DEFAULT_MODE, FP_CODE_MAX_SIZE, TEMPLATE_SIZE, lib as _lib
+from .engine import Engine, Enrollment, Probe
+from .errors import QuorixError, Status, status_message
+from .records import (BIFURCATION, ENDING, UNKNOWN, FPCodeInfo, Minutia, TemplateInfo, check_fp_code,
+                      check_template, fp_code_info, template_info)
+
+__version__ = _lib.quorix_version().decode()
+LEGACY_VERSION = _lib.quorix_legacy_version().decode()
+
+__all__ = [
+    "BIFURCATION", "DEFAULT_MODE", "ENDING", "Engine", "Enrollment", "FPCodeInfo", "FP_CODE_MAX_SIZE",
+    "LEGACY_VERSION", "Minutia", "Probe", "QuorixError", "Status", "TEMPLATE_SIZE", "TemplateInfo", "UNKNOWN",
+    "check_fp_code", "check_template", "fp_code_info", "status_message", "template_info",
+]
