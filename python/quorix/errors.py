@@ -22,6 +22,8 @@ class Status(enum.IntEnum):
     SIZE_MISMATCH = -13
     NO_CAPTURE = -14
     INCOMPLETE = -15
+    BAD_RECORD = -16
+    CANNOT_HOLD = -17
 
 
 def status_message(status):
