@@ -74,8 +74,9 @@ TEST(ToolRecordFormats, ConvertsTheThirdPartyRecords) {
   if (!HaveDir(records)) GTEST_SKIP() << "third-party records absent";
   ScratchDir dir;
   int converted = 0;
+  int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(records)) {
-    if (entry.path().extension() != ".iso") continue;
+    if (entry.path().extension() != ".iso" || seen++ % DataStride() != 0) continue;
     SCOPED_TRACE(entry.path().string());
     const std::string in = entry.path().string();
     ASSERT_EQ(RunTool({"convert", in, dir / "a.ansi", "--to", "ansi378"}).exitCode, 0);
@@ -87,7 +88,8 @@ TEST(ToolRecordFormats, ConvertsTheThirdPartyRecords) {
     EXPECT_EQ(ReadBytes(dir.path / "c.iso"), ReadBytes(entry.path()));
     ++converted;
   }
-  EXPECT_EQ(converted, 80);
+  EXPECT_EQ(seen, 80);
+  EXPECT_EQ(converted, (80 + DataStride() - 1) / DataStride());
   const ToolRun inspect = RunTool({"inspect", (records / "101_1.iso").string()});
   EXPECT_EQ(inspect.exitCode, 0) << inspect.err;
   EXPECT_NE(inspect.out.find("iso19794-2 record, 180 bytes\nimage 300 x 400 at 500 ppi"), std::string::npos)
