@@ -7,6 +7,7 @@
     scores = engine.identify(image, templates)    # the image processed once
 """
 from ._library import DEFAULT_MODE, FP_CODE_MAX_SIZE, TEMPLATE_SIZE, lib as _lib
+from . import formats
 from .engine import Engine, Enrollment, Probe
 from .errors import QuorixError, Status, status_message
 from .records import (BIFURCATION, ENDING, UNKNOWN, FPCodeInfo, Minutia, TemplateInfo, check_fp_code,
@@ -18,5 +19,5 @@ LEGACY_VERSION = _lib.quorix_legacy_version().decode()
 __all__ = [
     "BIFURCATION", "DEFAULT_MODE", "ENDING", "Engine", "Enrollment", "FPCodeInfo", "FP_CODE_MAX_SIZE",
     "LEGACY_VERSION", "Minutia", "Probe", "QuorixError", "Status", "TEMPLATE_SIZE", "TemplateInfo", "UNKNOWN",
-    "check_fp_code", "check_template", "fp_code_info", "status_message", "template_info",
+    "check_fp_code", "check_template", "fp_code_info", "formats", "status_message", "template_info",
 ]
