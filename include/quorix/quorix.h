@@ -61,7 +61,16 @@ typedef enum quorix_status {
   QUORIX_NO_CAPTURE = -14,        /* nothing to show: no capture (or, for a skeleton, none from an image) */
   QUORIX_INCOMPLETE = -15,        /* an enrollment asked for its Template before it completed */
   QUORIX_BAD_RECORD = -16,        /* a minutiae record (ISO, ANSI, .xyt, FP code) is malformed: see its message */
-  QUORIX_CANNOT_HOLD = -17        /* the minutiae do not fit the record format asked for (count, position) */
+  QUORIX_CANNOT_HOLD = -17,       /* the minutiae do not fit the record format asked for (count, position) */
+  QUORIX_DUPLICATE_ID = -18,      /* a gallery holds a Template of this id already */
+  QUORIX_UNKNOWN_ID = -19,        /* a gallery holds no Template of this id */
+  QUORIX_BAD_ID = -20,            /* an id that is empty or longer than QUORIX_GALLERY_MAX_ID bytes */
+  QUORIX_GALLERY_FULL = -21,      /* a gallery cannot hold more Templates */
+  QUORIX_STORAGE_FAILED = -22,    /* the gallery file could not be read or written (see its message) */
+  QUORIX_NOT_A_GALLERY = -23,     /* the file is not a gallery file (or one of a newer layout) */
+  QUORIX_FILE_EXISTS = -24,       /* a new gallery file asked for where a file exists */
+  QUORIX_FILE_MISSING = -25,      /* a gallery file that does not exist */
+  QUORIX_WRONG_SIZE = -26         /* a Template to store that is not QUORIX_TEMPLATE_SIZE bytes */
 } quorix_status;
 
 /* A short English sentence for any status, also for the classic exports' negative results; never

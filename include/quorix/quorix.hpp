@@ -42,6 +42,15 @@ enum class Status : int16_t {
   Incomplete = QUORIX_INCOMPLETE,
   BadRecord = QUORIX_BAD_RECORD,
   CannotHold = QUORIX_CANNOT_HOLD,
+  DuplicateId = QUORIX_DUPLICATE_ID,
+  UnknownId = QUORIX_UNKNOWN_ID,
+  BadId = QUORIX_BAD_ID,
+  GalleryFull = QUORIX_GALLERY_FULL,
+  StorageFailed = QUORIX_STORAGE_FAILED,
+  NotAGallery = QUORIX_NOT_A_GALLERY,
+  FileExists = QUORIX_FILE_EXISTS,
+  FileMissing = QUORIX_FILE_MISSING,
+  WrongSize = QUORIX_WRONG_SIZE,
 };
 
 // A short English sentence for a status.
@@ -557,5 +566,8 @@ inline const char* Version() { return quorix_legacy_version(); }
 inline const char* SdkVersion() { return quorix_version(); }
 
 }  // namespace quorix
+
+// The gallery (quorix::Gallery, quorix::GalleryProbe, quorix::GalleryFile).
+#include "quorix/gallery.hpp"
 
 #endif  // QUORIX_QUORIX_HPP

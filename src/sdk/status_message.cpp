@@ -20,6 +20,15 @@ extern "C" QUORIX_API const char* quorix_status_message(int status) {
     case QUORIX_INCOMPLETE: return "the enrollment is not complete";
     case QUORIX_BAD_RECORD: return "the minutiae record is malformed";
     case QUORIX_CANNOT_HOLD: return "the minutiae do not fit the record format";
+    case QUORIX_DUPLICATE_ID: return "the gallery holds a Template of this id already";
+    case QUORIX_UNKNOWN_ID: return "the gallery holds no Template of this id";
+    case QUORIX_BAD_ID: return "the id is empty or too long";
+    case QUORIX_GALLERY_FULL: return "the gallery cannot hold more Templates";
+    case QUORIX_STORAGE_FAILED: return "the gallery file could not be read or written";
+    case QUORIX_NOT_A_GALLERY: return "the file is not a quorix gallery file";
+    case QUORIX_FILE_EXISTS: return "a file of this name exists already";
+    case QUORIX_FILE_MISSING: return "there is no such gallery file";
+    case QUORIX_WRONG_SIZE: return "a Template is not 825 bytes";
   }
   return "unknown status";
 }

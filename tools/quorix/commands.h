@@ -13,6 +13,7 @@ extern const Command kInspectCommand;
 extern const Command kIdentifyCommand;
 extern const Command kEvaluateCommand;
 extern const Command kConvertCommand;
+extern const Command kGalleryCommand;
 extern const Command kCompareCommand;
 
 // The pair matcher's comparison of two prints (compare, and verify --matcher pairs).

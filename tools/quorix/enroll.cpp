@@ -64,7 +64,24 @@ bool WriteFingerRecord(const std::string& templatePath, const KeptCaptures& kept
 int RunEnroll(const Command& command, const Arguments& arguments) {
   if (arguments.positionals.empty()) return UsageError(command, "no IMAGE given");
   const std::string* output = arguments.Value("--output");
-  if (output == nullptr) return UsageError(command, "no Template named: give -o TEMPLATE");
+  const std::string* galleryPath = arguments.Value("--gallery");
+  const std::string* id = arguments.Value("--id");
+  const std::string* finger = arguments.Value("--finger");
+  if (output == nullptr && galleryPath == nullptr) {
+    return UsageError(command, "no Template named: give -o TEMPLATE or --gallery G.db --id ID");
+  }
+  if ((galleryPath == nullptr) != (id == nullptr)) return UsageError(command, "--gallery and --id go together");
+  // The gallery is opened first, so that a missing or wrong file is reported before any capture.
+  GalleryFile gallery;
+  if (galleryPath != nullptr) {
+    Result<GalleryFile> opened = GalleryFile::Open(*galleryPath);
+    if (!opened.ok()) {
+      ReportError(*galleryPath, StatusMessage(opened.status));
+      return kExitError;
+    }
+    gallery = std::move(opened.value);
+  }
+  const std::string& target = output != nullptr ? *output : *galleryPath;
   int16_t mode = kDefaultMode;
   if (!ReadModeOption(command, arguments, mode)) return kExitError;
 
@@ -104,22 +121,34 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
                 step.value.complete ? "enrollment complete" : "needs another capture");
     if (!step.value.complete) continue;
 
-    if (!WriteFileAtomically(*output, step.value.templ, error)) {
-      ReportError(*output, error);
-      return kExitError;
+    if (output != nullptr) {
+      if (!WriteFileAtomically(*output, step.value.templ, error)) {
+        ReportError(*output, error);
+        return kExitError;
+      }
+      std::printf("Template: %s (%zu bytes, quality %d)\n", output->c_str(), step.value.templ.size(),
+                  TemplateQuality(step.value.templ).value);
+      if (kept.wanted && !WriteFingerRecord(*output, kept)) return kExitError;
     }
-    std::printf("Template: %s (%zu bytes, quality %d)\n", output->c_str(), step.value.templ.size(),
-                TemplateQuality(step.value.templ).value);
-    if (kept.wanted && !WriteFingerRecord(*output, kept)) return kExitError;
+    if (galleryPath != nullptr) {
+      const std::vector<uint8_t> templ(step.value.templ.begin(), step.value.templ.end());
+      const Status stored = gallery.Add({GalleryFileEntry{*id, finger != nullptr ? *finger : "", templ, kept.codes}});
+      if (stored != Status::Ok) {
+        ReportError(*galleryPath, gallery.message() + "; not stored");
+        return kExitError;
+      }
+      std::printf("Template stored in %s as '%s' (quality %d)\n", galleryPath->c_str(), id->c_str(),
+                  TemplateQuality(step.value.templ).value);
+    }
     if (i + 1 < images.size()) {
       std::printf("  %zu image(s) after %s not needed\n", images.size() - i - 1, path.c_str());
     }
     return kExitOk;
   }
-  ReportError(*output, "not written: enrollment did not complete after " + std::to_string(images.size()) +
-                           " capture(s); it completes when three captures in a row after the first agree "
-                           "with the ones before (at the earliest on the fourth): give more captures of the "
-                           "same finger");
+  ReportError(target, "not written: enrollment did not complete after " + std::to_string(images.size()) +
+                          " capture(s); it completes when three captures in a row after the first agree "
+                          "with the ones before (at the earliest on the fourth): give more captures of the "
+                          "same finger");
   return kExitError;
 }
 
@@ -128,7 +157,7 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
 const Command kEnrollCommand{
     "enroll",
     "make a finger's Template from several captures",
-    "quorix enroll IMAGE... -o TEMPLATE [--mode N] [--keep-captures]",
+    "quorix enroll IMAGE... (-o TEMPLATE | --gallery G.db --id ID [--finger LABEL]) [--mode N] [--keep-captures]",
     "Feeds the captures of one finger to the library in the order given, printing each answer,\n"
     "until enrollment is complete; then writes the Template (825 bytes: the finger's twelve most\n"
     "stable minutiae with their mutual distances and angles; no positions, no image). It\n"
@@ -136,12 +165,20 @@ const Command kEnrollCommand{
     "so at the earliest on the fourth capture. All captures must have the first one's size.\n"
     "If the images run out first, nothing is written and the exit status is 2.\n"
     "With --keep-captures, the FP codes of the captures used are also written beside the Template\n"
-    "as a finger record (TEMPLATE with .qfr) for the pair matcher; captures with fewer than 8\n"
-    "minutiae are left out of it, each named.\n",
+    "as a finger record (TEMPLATE with .qfr) for the pair matcher, and stored with it in a\n"
+    "gallery; captures with fewer than 8 minutiae are left out of it, each named.\n",
     "  -o, --output TEMPLATE  the Template file to write (.tpl by custom)\n"
-    "  --keep-captures        also write the finger record (TEMPLATE.qfr)\n",
+    "  --keep-captures        also write the finger record (TEMPLATE.qfr)\n"
+    "  --gallery G.db         store the Template in this gallery file (quorix gallery create)\n"
+    "  --id ID                ... under this id (refused if the gallery holds it already)\n"
+    "  --finger LABEL         ... with this finger label (e.g. 'left index')\n",
     "  quorix enroll 101_1.pgm 101_2.pgm 101_3.pgm 101_4.pgm 101_5.pgm -o 101.tpl\n",
-    {kModeOption, kOutputOption, {"--keep-captures", nullptr, false}},
+    {kModeOption,
+     kOutputOption,
+     {"--keep-captures", nullptr, false},
+     {"--gallery", nullptr, true},
+     {"--id", nullptr, true},
+     {"--finger", nullptr, true}},
     RunEnroll,
 };
 

@@ -10,10 +10,11 @@
 
 #include "commands.h"
 #include "file_io.h"
+#include "identify_gallery.h"
 #include "image_io.h"
 #include "parallel_tasks.h"
+#include "probe_file.h"
 #include "progress.h"
-#include "record_formats.h"
 #include "records.h"
 
 namespace quorix::tool {
@@ -26,13 +27,6 @@ constexpr int64_t kDefaultTop = 10;
 // Every worker processes the probe image once, which costs about as much as reading and scoring a
 // hundred Templates: small galleries get fewer workers than asked for.
 constexpr std::size_t kTemplatesPerWorker = 64;
-
-struct Probe {
-  bool isImage = false;
-  LoadedImage image;
-  std::vector<uint8_t> fpCode;
-  std::size_t minutiae = 0;
-};
 
 struct GalleryEntry {
   std::string name;  // file name in the gallery
@@ -56,40 +50,6 @@ struct Timings {
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
-}
-
-// Reads the probe; false after reporting what is wrong with it.
-bool LoadProbe(const std::string& path, Probe& probe) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadWholeFile(path, bytes, error)) {
-    ReportError(path, error);
-    return false;
-  }
-  if (!StandardRecordAsFPCode(path, bytes)) return false;
-  const RecordKind kind = GuessRecordKind(path, bytes);
-  if (kind == RecordKind::Template) {
-    ReportError(path, "this is a Template; identify takes an image or an FP code as the probe");
-    return false;
-  }
-  if (kind == RecordKind::FPCode || !LooksLikeImage(path, bytes)) {
-    const Result<FPCodeInfo> inspected = InspectFPCode(bytes);
-    const std::string problem = FPCodeProblem(inspected);
-    if (!problem.empty()) {
-      ReportError(path, kind == RecordKind::FPCode ? problem : "neither an image nor a minutiae record");
-      return false;
-    }
-    probe.fpCode = std::move(bytes);
-    probe.minutiae = inspected.value.minutiae.size();
-    return true;
-  }
-  if (!LoadGreyImage(path, probe.image, error)) {
-    ReportError(path, error);
-    return false;
-  }
-  if (!probe.image.notice.empty()) ReportNote(path, probe.image.notice);
-  probe.isImage = true;
-  return true;
 }
 
 // The *.tpl files of the folder (not its subfolders), by name; false after reporting a problem.
@@ -205,7 +165,13 @@ void PrintRanking(const std::string& probePath, const Probe& probe, const std::s
 }
 
 int RunIdentify(const Command& command, const Arguments& arguments) {
-  if (arguments.positionals.size() != 2) return UsageError(command, "give a PROBE and a GALLERY_DIR");
+  const std::string* galleryFile = arguments.Value("--gallery");
+  if (galleryFile == nullptr && arguments.positionals.size() != 2) {
+    return UsageError(command, "give a PROBE and a GALLERY_DIR (or --gallery G.db)");
+  }
+  if (galleryFile != nullptr && arguments.positionals.size() != 1) {
+    return UsageError(command, "with --gallery give only the PROBE");
+  }
   int16_t mode = kDefaultMode;
   if (!ReadModeOption(command, arguments, mode)) return kExitError;
   int64_t top = kDefaultTop;
@@ -216,6 +182,9 @@ int RunIdentify(const Command& command, const Arguments& arguments) {
   int threads = 1;
   if (!ReadThreadsOption(command, arguments, threads)) return kExitError;
   const std::string& probePath = arguments.positionals[0];
+  if (galleryFile != nullptr) {
+    return IdentifyInGalleryFile(probePath, *galleryFile, mode, static_cast<std::size_t>(top), threads);
+  }
   const std::string& dir = arguments.positionals[1];
   Probe probe;
   std::vector<GalleryEntry> gallery;
@@ -255,7 +224,7 @@ int RunIdentify(const Command& command, const Arguments& arguments) {
 const Command kIdentifyCommand{
     "identify",
     "rank a gallery of Templates against a probe",
-    "quorix identify PROBE GALLERY_DIR [--top K] [--threads N] [--mode N]",
+    "quorix identify PROBE GALLERY_DIR | PROBE --gallery G.db  [--top K] [--threads N] [--mode N]",
     "Scores PROBE, an image or an FP code file, against every Template (*.tpl) in GALLERY_DIR\n"
     "(not its subfolders) and lists the best K, highest score first, equal scores by file name.\n"
     "An image is processed once per thread (IdentifyInit) and each Template then scored with\n"
@@ -263,12 +232,15 @@ const Command kIdentifyCommand{
     "ISO/IEC 19794-2, ANSI INCITS 378 and NIST .xyt minutiae records are taken as FP codes.\n"
     "The threads only share out the work: the ranking is the same for any number of them. A\n"
     "Template that cannot be read or is damaged is named on standard error and left out of the\n"
-    "ranking; the exit status is then 2.\n",
+    "ranking; the exit status is then 2.\n"
+    "With --gallery the Templates come from a gallery file (quorix gallery): it is loaded into\n"
+    "memory, and the ids it stores name the candidates.\n",
+    "  --gallery G.db  search the Templates of this gallery file instead of a folder\n"
     "  --top K      list the K best (default 10; 0 lists all)\n"
     "  --threads N  worker threads, each with its own engine (default: the processors; at\n"
     "               most one per 64 Templates, since each processes the probe image once)\n",
     "  quorix identify 101_8.pgm gallery/ --top 5\n",
-    {kModeOption, {"--top", nullptr, true}, kThreadsOption},
+    {kModeOption, {"--top", nullptr, true}, kThreadsOption, {"--gallery", nullptr, true}},
     RunIdentify,
 };
 

@@ -9,10 +9,11 @@ namespace {
 
 using quorix::tool::Command;
 
-const Command* const kCommands[] = {
-    &quorix::tool::kExtractCommand,  &quorix::tool::kShowCommand,    &quorix::tool::kEnrollCommand,
-    &quorix::tool::kVerifyCommand,   &quorix::tool::kInspectCommand, &quorix::tool::kIdentifyCommand,
-    &quorix::tool::kEvaluateCommand, &quorix::tool::kConvertCommand, &quorix::tool::kCompareCommand};
+const Command* const kCommands[] = {&quorix::tool::kExtractCommand,  &quorix::tool::kShowCommand,
+                                    &quorix::tool::kEnrollCommand,   &quorix::tool::kVerifyCommand,
+                                    &quorix::tool::kInspectCommand,  &quorix::tool::kIdentifyCommand,
+                                    &quorix::tool::kEvaluateCommand, &quorix::tool::kConvertCommand,
+                                    &quorix::tool::kCompareCommand,  &quorix::tool::kGalleryCommand};
 
 void PrintOverview() {
   std::printf(
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "quorix: unknown command '%s'; the commands are extract, show, enroll, verify, inspect, identify, "
-               "evaluate, convert\n",
+               "evaluate, convert, compare, gallery\n",
                first.c_str());
   return quorix::tool::kExitError;
 }
