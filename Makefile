@@ -81,7 +81,11 @@ PYTHON ?= /usr/bin/python3
 test-install: build
 	PYTHON=$(PYTHON) examples/run_examples.sh $(RELEASE) $(SHARED)
 
-test: test-release test-install test-windows test-asan test-fuzz test-tsan test-postgres
+# Each stage's output goes to build/logs/STAGE.log; the summary says passed or failed and how long
+# each took, and shows the end of a failed stage's log.
+TEST_STAGES := test-release test-install test-windows test-asan test-fuzz test-tsan test-postgres
+test:
+	@scripts/run_stages.sh build/logs $(TEST_STAGES)
 
 fuzz-build: deps $(FUZZ)/CMakeCache.txt
 	cmake --build $(FUZZ) -j $(JOBS)
@@ -107,8 +111,17 @@ memcheck: deps $(MEMCHECK)/CMakeCache.txt
 	done
 
 # The quorix tool on the shared prints; paths are absolute so the working directory never matters.
-demo: build
-	@$(ROOT)/tools/demo.sh $(abspath $(RELEASE))/tools/quorix $(SHARED) $(abspath $(RELEASE))/demo
+# The demo has a build of its own without tests and benchmarks, so that a fresh machine needs only
+# the compiler, CMake and the image libraries for it.
+DEMO := build/demo
+$(DEMO)/CMakeCache.txt:
+	cmake -S . -B $(DEMO) -DCMAKE_BUILD_TYPE=Release -DQUORIX_TESTS=OFF -DQUORIX_BENCH=OFF
+
+demo:
+	@scripts/install-deps.sh demo
+	@$(MAKE) --no-print-directory $(DEMO)/CMakeCache.txt
+	cmake --build $(DEMO) -j $(JOBS) --target quorix
+	@$(ROOT)/tools/demo.sh $(abspath $(DEMO))/tools/quorix $(SHARED) $(abspath $(DEMO))/demo
 
 bench: build
 	$(RELEASE)/bench/quorix_bench
