@@ -10,6 +10,7 @@ from ._library import DEFAULT_MODE, FP_CODE_MAX_SIZE, TEMPLATE_SIZE, lib as _lib
 from . import formats
 from .engine import Engine, Enrollment, Probe
 from .errors import QuorixError, Status, status_message
+from .gallery import Gallery, GalleryFile
 from .records import (BIFURCATION, ENDING, UNKNOWN, FPCodeInfo, Minutia, TemplateInfo, check_fp_code,
                       check_template, fp_code_info, template_info)
 
@@ -17,7 +18,8 @@ __version__ = _lib.quorix_version().decode()
 LEGACY_VERSION = _lib.quorix_legacy_version().decode()
 
 __all__ = [
-    "BIFURCATION", "DEFAULT_MODE", "ENDING", "Engine", "Enrollment", "FPCodeInfo", "FP_CODE_MAX_SIZE",
+    "BIFURCATION", "DEFAULT_MODE", "ENDING", "Engine", "Enrollment", "FPCodeInfo", "FP_CODE_MAX_SIZE", "Gallery",
+    "GalleryFile",
     "LEGACY_VERSION", "Minutia", "Probe", "QuorixError", "Status", "TEMPLATE_SIZE", "TemplateInfo", "UNKNOWN",
     "check_fp_code", "check_template", "fp_code_info", "formats", "status_message", "template_info",
 ]

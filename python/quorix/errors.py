@@ -24,6 +24,15 @@ class Status(enum.IntEnum):
     INCOMPLETE = -15
     BAD_RECORD = -16
     CANNOT_HOLD = -17
+    DUPLICATE_ID = -18
+    UNKNOWN_ID = -19
+    BAD_ID = -20
+    GALLERY_FULL = -21
+    STORAGE_FAILED = -22
+    NOT_A_GALLERY = -23
+    FILE_EXISTS = -24
+    FILE_MISSING = -25
+    WRONG_SIZE = -26
 
 
 def status_message(status):
