@@ -43,6 +43,8 @@ bool ReadFPCodeMinutiae(const uint8_t* bytes, int64_t size, int32_t width, int32
     return Refuse(problem, FormatBadRecord, "checksum 0x%08X does not match the contents (0x%08X)", ReadU32(bytes),
                   computed);
   }
+  // As in the other formats: a record without minutiae has nothing to convert or match.
+  if (count == 0) return Refuse(problem, FormatBadRecord, "minutia count is 0: no minutiae to read");
   if (width < 1 || height < 1 || width > kFPCodeMaxSide || height > kFPCodeMaxSide) {
     return Refuse(problem, FormatBadRecord, "image size %dx%d: an FP code stores none, give sides of 1 to %d", width,
                   height, kFPCodeMaxSide);

@@ -198,6 +198,8 @@ const BadCase kBadCases[] = {
     {"XytFiveNumbers", [] { return Text("1 2 3 4 5\n"); }, "more than 4 numbers"},
     {"XytNoLines", [] { return Text("\n\n  \n"); }, "not a minutiae record"},
     {"Empty", [] { return Bytes{}; }, "not a minutiae record"},
+    {"FPCodeWithoutMinutiae", [] { return Bytes{0xD8, 0x6E, 0xB5, 0x79, 0x01, 0x09, 0x00, 0x00, 0x00}; },
+     "minutia count is 0"},
 };
 
 class BadInput : public ::testing::TestWithParam<BadCase> {};
