@@ -32,36 +32,40 @@ int64_t NearestInteger(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 :
 
 // sin(a) or cos(a) for a = a.hi + a.lo in [0, π/4 + 2^−40], relative error below 2^−70:
 // with j/64 the nearest table point and σ = a − j/64, sin(a) = S·cos σ + C·sin σ and
-// cos(a) = C·cos σ − S·sin σ, where cos σ − 1 = −s²/2 + …, sin σ − s = −s³/6 + …
+// cos(a) = C·cos σ − S·sin σ. The table's heads S.hi and C.hi have 27 bits and σ's head sHead 26,
+// so their products are exact, as is sHead² and the product of a head with the 26-bit head of
+// −sHead²/2; what is left over is below 2^−23 and summed in double (measured error about 2^−71).
 DoubleDouble SinOrCosOfReduced(DoubleDouble a, bool wantSin) {
+  constexpr double kHeadShifter = 0x1.8p20;  // rounds |σ| ≤ 2^−7 to a multiple of 2^−32
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1: Veltkamp's split into 26-bit halves
   const int64_t j = NearestInteger(a.hi * kTableSteps);
   const double s = a.hi - static_cast<double>(j) / kTableSteps;  // exact, |s| ≤ 1/128
-  const double sLow = a.lo;
-  const DoubleDouble square = TwoProduct(s, s);
-  const double s2 = square.hi;
-  const DoubleDouble half{-0.5 * square.hi, -0.5 * square.lo};  // −s²/2, exact
-  // Beyond the leading terms: truncation below s^9/9! < 2^−81, evaluation error below 2^−75.
-  const double sinRest = s * s2 * (-0x1.5555555555555p-3 + s2 * (0x1.1111111111111p-7 - s2 * 0x1.a01a01a01a01ap-13));
-  const double cosRest = half.lo +
-                         s2 * s2 * (0x1.5555555555555p-5 + s2 * (-0x1.6c16c16c16c17p-10 + s2 * 0x1.a01a01a01a01ap-16)) -
-                         s * sLow;
+  const double sHead = (s + kHeadShifter) - kHeadShifter;
+  const double sRest = (s - sHead) + a.lo;  // σ = sHead + sRest
+  const double sigma = sHead + sRest;
+  const double half = -0.5 * (sHead * sHead);  // exact
+  const double split = kSplitter * half;
+  const double halfHead = split - (split - half);
+  const double s2 = sigma * sigma;
+  // cos σ − 1 − half and sin σ − σ: truncation below σ^9/9! < 2^−81, evaluation error below 2^−75.
+  const double cosRest = (half - halfHead) - sRest * (sHead + 0.5 * sRest) +
+                         s2 * s2 * (0x1.5555555555555p-5 + s2 * (-0x1.6c16c16c16c17p-10 + s2 * 0x1.a01a01a01a01ap-16));
+  const double sinRest =
+      sigma * s2 * (-0x1.5555555555555p-3 + s2 * (0x1.1111111111111p-7 - s2 * 0x1.a01a01a01a01ap-13));
   const DoubleDouble S = kSinTable[j];
   const DoubleDouble C = kCosTable[j];
   if (wantSin) {
-    const DoubleDouble p = TwoProduct(C.hi, s);
-    const DoubleDouble q = TwoProduct(S.hi, half.hi);
-    const DoubleDouble h1 = TwoSum(S.hi, p.hi);
-    const DoubleDouble h2 = TwoSum(h1.hi, q.hi);
-    const double low = h1.lo + h2.lo + p.lo + q.lo + S.lo + S.lo * half.hi + C.lo * s + C.hi * sLow +
-                       (S.hi * cosRest + C.hi * sinRest);
+    // S + C·sHead + S·halfHead (each exact, in decreasing order) + the small rest.
+    const DoubleDouble h1 = FastTwoSum(S.hi, C.hi * sHead);
+    const DoubleDouble h2 = FastTwoSum(h1.hi, S.hi * halfHead);
+    const double low = h1.lo + h2.lo + S.lo + S.lo * (half + cosRest) + C.lo * (sigma + sinRest) +
+                       (S.hi * cosRest + C.hi * (sRest + sinRest));
     return FastTwoSum(h2.hi, low);
   }
-  const DoubleDouble p = TwoProduct(S.hi, s);
-  const DoubleDouble q = TwoProduct(C.hi, half.hi);
-  const DoubleDouble h1 = TwoSum(C.hi, -p.hi);
-  const DoubleDouble h2 = TwoSum(h1.hi, q.hi);
-  const double low =
-      h1.lo + h2.lo - p.lo + q.lo + C.lo + C.lo * half.hi - S.lo * s - S.hi * sLow + (C.hi * cosRest - S.hi * sinRest);
+  const DoubleDouble h1 = FastTwoSum(C.hi, -(S.hi * sHead));
+  const DoubleDouble h2 = FastTwoSum(h1.hi, C.hi * halfHead);
+  const double low = h1.lo + h2.lo + C.lo + C.lo * (half + cosRest) - S.lo * (sigma + sinRest) +
+                     (C.hi * cosRest - S.hi * (sRest + sinRest));
   return FastTwoSum(h2.hi, low);
 }
 
@@ -226,10 +230,24 @@ double Sin(double x) {
   return AccurateSinOrCos(x, false);
 }
 
-double Cos(double x) {
+namespace {
+
+double CosRounded(double x) {
   double result;
   if (FastSinOrCos(x, true, result)) return result;
   return AccurateSinOrCos(x, true);
+}
+
+}  // namespace
+
+// The knife-edge check's control build moves every result one ulp toward zero, to show that the
+// check sees such a slip; every other build returns the correctly rounded value.
+double Cos(double x) {
+#if defined(QUORIX_NEGATIVE_CONTROL_ULP)
+  return std::nextafter(CosRounded(x), 0.0);
+#else
+  return CosRounded(x);
+#endif
 }
 
 }  // namespace quorix::math

@@ -17,6 +17,7 @@
 #include "base/exact_math.h"
 #include "base/exact_math_steps.h"
 #include "mpfr_reference.h"
+#include "support/test_data.h"
 
 namespace quorix::math {
 namespace {
@@ -29,9 +30,10 @@ using testing::ReferenceSin;
 constexpr int64_t kDefaultSamples = 500000;
 constexpr int64_t kAccurateStride = 16;  // the accurate step alone on every 16th argument
 
+// Under the sanitizers (QUORIX_DATA_STRIDE) a share of the default.
 int64_t Samples() {
   const char* text = std::getenv("QUORIX_MATH_SAMPLES");
-  return text == nullptr ? kDefaultSamples : std::strtoll(text, nullptr, 10);
+  return text == nullptr ? kDefaultSamples / test::DataStride() : std::strtoll(text, nullptr, 10);
 }
 
 bool SameDouble(double a, double b) {

@@ -57,9 +57,9 @@ TEST(MathTables, DoubleDoubleEntries) {
     mpfr_set_si(argument.get(), j, MPFR_RNDN);
     mpfr_div_ui(argument.get(), argument.get(), 64, MPFR_RNDN);
     mpfr_sin(value.get(), argument.get(), MPFR_RNDN);
-    ExpectDoubleDouble(value.get(), kSinTable[j], "sin", j);
+    ExpectDoubleDouble(value.get(), kSinTable[j], "sin", j, 27);
     mpfr_cos(value.get(), argument.get(), MPFR_RNDN);
-    ExpectDoubleDouble(value.get(), kCosTable[j], "cos", j);
+    ExpectDoubleDouble(value.get(), kCosTable[j], "cos", j, 27);
   }
 }
 

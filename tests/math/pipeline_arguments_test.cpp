@@ -16,6 +16,7 @@
 #include "base/exact_math.h"
 #include "enhance/stages.h"
 #include "mpfr_reference.h"
+#include "support/test_data.h"
 
 namespace quorix::math {
 namespace {
@@ -40,9 +41,12 @@ std::vector<double> Distinct(std::vector<double> values) {
   return values;
 }
 
+// Every argument, or every DataStride()-th under the sanitizers.
 int64_t CountMisses(const std::vector<double>& arguments, double (*ours)(double), double (*reference)(double)) {
   int64_t misses = 0;
-  for (double x : arguments) {
+  const size_t stride = static_cast<size_t>(test::DataStride());
+  for (size_t i = 0; i < arguments.size(); i += stride) {
+    const double x = arguments[i];
     if (!Same(ours(x), reference(x)) && ++misses <= 5) ADD_FAILURE() << "argument " << x;
   }
   return misses;
@@ -88,7 +92,7 @@ TEST(PipelineArguments, OrientationArguments) {
   constexpr int64_t kLargestMoment = 256LL * 1020 * 1020;
   constexpr int32_t kSmall = 120;
   const char* text = std::getenv("QUORIX_MATH_SAMPLES");
-  const int64_t samples = text == nullptr ? 200000 : std::strtoll(text, nullptr, 10);
+  const int64_t samples = text == nullptr ? 200000 / test::DataStride() : std::strtoll(text, nullptr, 10);
   std::mt19937_64 random(90);
   std::vector<double> cos2;
   std::vector<double> sin2;
