@@ -8,10 +8,12 @@ WINDOWS := build/windows
 FUZZ := build/fuzz
 TSAN := build/tsan
 MEMCHECK := build/memcheck
+FMA_CONTROL := build/fma-control
+ULP_CONTROL := build/ulp-control
 FUZZ_TIME ?= 60
 
-.PHONY: all deps build windows test test-release test-install test-asan test-windows test-fuzz test-tsan fuzz fuzz-build \
-	oom memcheck demo bench install package clean test-postgres bench-postgres
+.PHONY: all deps build windows test test-release test-install test-asan test-windows test-knife-edge test-math test-fuzz \
+	test-tsan fuzz fuzz-build oom memcheck demo bench install package clean test-postgres bench-postgres
 
 all: build
 
@@ -34,6 +36,13 @@ $(TSAN)/CMakeCache.txt:
 
 $(MEMCHECK)/CMakeCache.txt:
 	cmake -S . -B $(MEMCHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_BENCH=OFF
+
+# The knife-edge check's control builds: multiply-adds contracted into FMA; cos and atan2 one ulp off.
+$(FMA_CONTROL)/CMakeCache.txt:
+	cmake -S . -B $(FMA_CONTROL) -DCMAKE_BUILD_TYPE=Release -DQUORIX_NEGATIVE_CONTROL_FMA=ON -DQUORIX_BENCH=OFF
+
+$(ULP_CONTROL)/CMakeCache.txt:
+	cmake -S . -B $(ULP_CONTROL) -DCMAKE_BUILD_TYPE=Release -DQUORIX_NEGATIVE_CONTROL_ULP=ON -DQUORIX_BENCH=OFF
 
 $(WINDOWS)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
@@ -81,9 +90,22 @@ PYTHON ?= /usr/bin/python3
 test-install: build
 	PYTHON=$(PYTHON) examples/run_examples.sh $(RELEASE) $(SHARED)
 
+# The records of the shared prints and their variants from every build and host state (Linux,
+# the DLL under wine at x87 0x027F and 0x037F, every rounding mode) must be identical; the one-ulp
+# control build must differ.
+test-knife-edge: build windows $(FMA_CONTROL)/CMakeCache.txt $(ULP_CONTROL)/CMakeCache.txt
+	cmake --build $(FMA_CONTROL) -j $(JOBS) --target quorixc quorix_host_check
+	cmake --build $(ULP_CONTROL) -j $(JOBS) --target quorixc quorix_host_check
+	tests/windows/knife_edge_check.sh $(RELEASE) $(WINDOWS) $(ULP_CONTROL) $(FMA_CONTROL)
+
+# The library's own exp, sin, cos and atan2 against MPFR on ten million random arguments each (make
+# test runs half a million).
+test-math: build
+	QUORIX_MATH_SAMPLES=10000000 $(RELEASE)/tests/test_math
+
 # Each stage's output goes to build/logs/STAGE.log; the summary says passed or failed and how long
 # each took, and shows the end of a failed stage's log.
-TEST_STAGES := test-release test-install test-windows test-asan test-fuzz test-tsan test-postgres
+TEST_STAGES := test-release test-install test-windows test-knife-edge test-asan test-fuzz test-tsan test-postgres
 test:
 	@scripts/run_stages.sh build/logs $(TEST_STAGES)
 

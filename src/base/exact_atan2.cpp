@@ -236,10 +236,24 @@ double AccurateAtan2(double y, double x) {
   return result;  // not reached: atan of a nonzero rational is never on a rounding boundary
 }
 
-double Atan2(double y, double x) {
+namespace {
+
+double Atan2Rounded(double y, double x) {
   double result;
   if (FastAtan2(y, x, result)) return result;
   return AccurateAtan2(y, x);
+}
+
+}  // namespace
+
+// The knife-edge check's control build moves every result one ulp toward zero, to show that the
+// check sees such a slip; every other build returns the correctly rounded value.
+double Atan2(double y, double x) {
+#if defined(QUORIX_NEGATIVE_CONTROL_ULP)
+  return std::nextafter(Atan2Rounded(y, x), 0.0);
+#else
+  return Atan2Rounded(y, x);
+#endif
 }
 
 }  // namespace quorix::math

@@ -3,9 +3,12 @@
 // writes the records the library makes for a list of prints to a file. The same program is built
 // for Windows and Linux, so that the two builds' records can be compared byte for byte.
 //
-// usage: quorix_host_check LIBRARY OUTPUT [modes=2,1] [PRINT.pgm | @LIST]...
-//   modes=  the processing modes of the records (default 2,1)
-//   @LIST   a text file with one print path a line
+// usage: quorix_host_check LIBRARY OUTPUT [modes=2,1] [variants] [fpu=STATE] [PRINT.pgm | @LIST]...
+//   modes=    the processing modes of the records (default 2,1)
+//   variants  the records of the prints' variants too (print_variants.h)
+//   fpu=      the host's floating-point state while the records are made (host_fpu.h); the
+//             library must give it back unchanged after every call
+//   @LIST     a text file with one print path a line
 // Exit status: 0 when every check passed, 1 when one failed, 2 when an argument or a print could
 // not be read. The records are data: nothing in them fails the run.
 #include <algorithm>
@@ -15,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "host_fpu.h"
 #include "host_library.h"
 #include "host_records.h"
 #include "print_files.h"
+#include "print_variants.h"
 #include "quorixc.h"
 
 namespace quorix::host {
@@ -171,7 +176,7 @@ bool ParseModes(const std::string& text, std::vector<int16_t>& modes) {
 // Loads, checks and unloads the library twice: the second load shows that unloading released the
 // engine and that loading set it up again. The records are written during the second load.
 int Run(const char* libraryPath, const char* outputPath, const std::vector<int16_t>& modes,
-        const std::vector<Print>& prints) {
+        const std::vector<Print>& prints, FpuPlan& fpu) {
   Tally tally;
   for (int round = 0; round < 2; ++round) {
     Library library;
@@ -191,8 +196,10 @@ int Run(const char* libraryPath, const char* outputPath, const std::vector<int16
         std::fprintf(stderr, "cannot write %s\n", outputPath);
         return 2;
       }
-      for (int16_t mode : modes) WriteRecords(library, mode, prints, out);
+      for (int16_t mode : modes) WriteRecords(library, mode, prints, fpu, out);
+      fpu.Restore();
       std::fclose(out);
+      Check(tally, fpu.changed() == 0, "the host's floating-point state (fpu=" + fpu.text() + ") is unchanged");
     }
     Check(tally, Unload(library), "the library unloads");
   }
@@ -208,16 +215,26 @@ int Run(const char* libraryPath, const char* outputPath, const std::vector<int16
 int main(int argc, char** argv) {
   using namespace quorix::host;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s LIBRARY OUTPUT [modes=2,1] [PRINT.pgm | @LIST]...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s LIBRARY OUTPUT [modes=2,1] [variants] [fpu=STATE] [PRINT.pgm | @LIST]...\n",
+                 argv[0]);
     return 2;
   }
   std::vector<int16_t> modes = {2, 1};
+  bool variants = false;
+  FpuPlan fpu;
   std::vector<std::string> paths;
   for (int i = 3; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument.rfind("modes=", 0) == 0) {
       if (!ParseModes(argument.substr(6), modes)) {
         std::fprintf(stderr, "bad mode list: %s\n", argument.c_str());
+        return 2;
+      }
+    } else if (argument == "variants") {
+      variants = true;
+    } else if (argument.rfind("fpu=", 0) == 0) {
+      if (!fpu.Parse(argument.substr(4))) {
+        std::fprintf(stderr, "unknown floating-point state: %s\n", argument.c_str());
         return 2;
       }
     } else if (argument.rfind('@', 0) == 0) {
@@ -236,5 +253,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return Run(argv[1], argv[2], modes, prints);
+  if (variants) prints = WithVariants(prints);
+  return Run(argv[1], argv[2], modes, prints, fpu);
 }

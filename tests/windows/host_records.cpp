@@ -74,14 +74,16 @@ std::vector<uint8_t> MakeFPCode(const Library& library, const Print& print, int1
   return code;
 }
 
-void WriteRecords(const Library& library, int16_t mode, const std::vector<Print>& prints, FILE* out) {
+void WriteRecords(const Library& library, int16_t mode, const std::vector<Print>& prints, FpuPlan& fpu, FILE* out) {
   const std::string modeText = std::to_string(mode);
   library.initQuorix(mode);
 
   std::vector<std::vector<uint8_t>> codes(prints.size());
   for (size_t i = 0; i < prints.size(); ++i) {
     int16_t result = 0;
+    fpu.Enter(i);
     codes[i] = MakeFPCode(library, prints[i], result);
+    fpu.Leave();
     WriteLine(out, {"fpcode", modeText, prints[i].name, std::to_string(result), Hex(codes[i])});
   }
 
@@ -91,11 +93,14 @@ void WriteRecords(const Library& library, int16_t mode, const std::vector<Print>
   }
   std::vector<Enrollment> enrollments;
   for (const std::string& finger : fingers) {
+    fpu.Enter(enrollments.size());
     Enrollment enrollment = Enroll(library, finger, prints);
     const bool written = std::any_of(enrollment.templ.begin(), enrollment.templ.end(), [](uint8_t b) { return b; });
+    const int16_t length = library.getLengthTemplate(enrollment.templ.data());
+    const int16_t quality = library.getQualityTemplate(enrollment.templ.data());
+    fpu.Leave();
     WriteLine(out, {"template", modeText, finger, enrollment.answers, written ? Hex(enrollment.templ) : "-",
-                    std::to_string(library.getLengthTemplate(enrollment.templ.data())),
-                    std::to_string(library.getQualityTemplate(enrollment.templ.data()))});
+                    std::to_string(length), std::to_string(quality)});
     enrollments.push_back(std::move(enrollment));
   }
 
@@ -110,10 +115,12 @@ void WriteRecords(const Library& library, int16_t mode, const std::vector<Print>
     for (size_t i : probes) {
       const Print& probe = prints[i];
       const uint8_t* templ = enrollments[f].templ.data();
+      fpu.Enter(f + i);
       const int16_t live = library.verify(probe.pixels.data(), probe.width, probe.height, templ);
       const std::string stored =
           codes[i].empty() ? "-"
                            : std::to_string(library.verifyFPCode(codes[i].data(), probe.width, probe.height, templ));
+      fpu.Leave();
       WriteLine(out, {"verify", modeText, fingers[f], probe.name, std::to_string(live), stored});
     }
   }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host_fpu.h"
 #include "host_library.h"
 #include "print_files.h"
 
@@ -21,7 +22,8 @@ std::vector<uint8_t> MakeFPCode(const Library& library, const Print& print, int1
 
 // One processing mode: the FP code of every print; one enrollment per finger, its impressions fed
 // in list order until the answer is 1; then, for each finger enrolled, Verify and VerifyFPCode of
-// its first impression not used by the enrollment and of the next finger's first impression.
-void WriteRecords(const Library& library, int16_t mode, const std::vector<Print>& prints, FILE* out);
+// its first impression not used by the enrollment and of the next finger's first impression. Each
+// group of calls runs in the floating-point state `fpu` sets.
+void WriteRecords(const Library& library, int16_t mode, const std::vector<Print>& prints, FpuPlan& fpu, FILE* out);
 
 }  // namespace quorix::host

@@ -4,9 +4,10 @@
 #
 # usage: tests/windows/wine_check.sh LINUX_BUILD WINDOWS_BUILD
 #
-# Fails when the host check fails on either side. A record that differs between the two builds
-# is printed and counted but does not fail: the two C runtimes' exp, cos, sin and atan2 may differ
-# in the last bit, and the enhancement truncates their results.
+# The Windows host sets the x87 control word as a Windows x64 process starts (0x027F, 53-bit
+# precision). Fails when the host check fails on either side or when any record differs: the
+# library computes its own correctly rounded exp, cos, sin and atan2 under its own floating-point
+# state, so the two builds write the same bytes.
 set -euo pipefail
 
 linux_build=$1
@@ -50,7 +51,7 @@ fi
 
 status=0
 "$wine" "$windows_build/tests/windows/quorix_host_check.exe" "$windows_build/quorixc.dll" "$work/windows.tsv" \
-  "modes=$modes" "@$list" || status=1
+  "modes=$modes" fpu=x87:027F "@$list" || status=1
 "$wineserver" -w  # the server exits a few seconds after the last wine process
 echo "wine check: the Windows run took $(($(date +%s) - started)) s"
 [ $status -eq 0 ] || {
@@ -90,4 +91,8 @@ awk -F '\t' -v max_listed="$max_listed" '
       total_same += same[order[k]]; total_differ += differ[order[k]]
     }
     printf "wine check: Windows and Linux records: %d identical, %d different\n", total_same, total_differ
-  }' "$work/linux.tsv" "$work/windows.tsv"
+    if (total_differ > 0 || windows_lines != linux_lines) exit 1
+  }' "$work/linux.tsv" "$work/windows.tsv" || {
+  echo "wine check: the Windows and Linux records differ" >&2
+  exit 1
+}

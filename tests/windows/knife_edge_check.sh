@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The knife-edge check: the records of the shared prints and of their variants (mirror images,
+# quarter turns, transposition, crop; 3 360 FP codes over modes 2, 1 and 3, with their enrollments
+# and scores) must be the same, byte for byte, from every build and under every host state:
+#   - the Linux build, host at round-to-nearest (the reference) and cycling through every rounding
+#     mode, x87 precision and Delphi's unmasked exceptions;
+#   - the Windows DLL under wine, host x87 control word at 0x027F (how Windows x64 starts a
+#     process), at 0x037F, and cycling as above;
+#   - any further build given as LABEL=BUILD_DIR[@RUNNER] (a build with quorixc and its host check;
+#     RUNNER, such as "qemu-aarch64 -L /usr/aarch64-linux-gnu", runs a foreign build's host).
+# And two control builds. The one-ulp control (cos and atan2 one ulp toward zero, as a libm that is
+# not correctly rounded would give them) must differ: it proves that the check sees such a slip.
+# The FMA control (the library built with multiply-adds contracted into FMA instructions) is run
+# and its difference count reported: the own functions stay correctly rounded under contraction,
+# and the one expression where it can matter, the frequency fill's weighted mean, reaches its knife
+# edge (valid neighbours of equal frequency) on none of these prints, so it differs rarely if ever.
+#
+# usage: tests/windows/knife_edge_check.sh LINUX_BUILD WINDOWS_BUILD ULP_BUILD FMA_BUILD [LABEL=BUILD_DIR[@RUNNER]]...
+set -euo pipefail
+
+linux_build=$1
+windows_build=$2
+ulp_build=$3
+fma_build=$4
+shift 4
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+root=$(cd "$(dirname "$0")/../.." && pwd)
+prints=$(cd "$root/.." && pwd)/shared/data/fingerprints
+work="$linux_build/knife_edge"
+mkdir -p "$work"
+
+list="$work/prints.txt"
+: >"$list"
+for set in fvc2002_db1_b fvc2002_db3_b; do
+  if [ -d "$prints/$set" ]; then ls "$prints/$set"/*.pgm >>"$list"; fi
+done
+if [ ! -s "$list" ]; then
+  echo "knife-edge check: no shared prints at $prints; skipping"
+  exit 0
+fi
+
+records() {  # OUTPUT HOST LIBRARY FPU [RUNNER...]
+  local output=$1 host=$2 library=$3 fpu=$4
+  shift 4
+  "$@" "$host" "$library" "$output" modes=2,1,3 variants "fpu=$fpu" "@$list" >"$output.log" 2>&1 || {
+    cat "$output.log" >&2
+    echo "knife-edge check: the host check failed for $output" >&2
+    exit 1
+  }
+}
+
+failed=0
+compare() {  # LABEL OUTPUT
+  if cmp -s "$work/reference.tsv" "$2"; then
+    echo "  $1: identical"
+  else
+    echo "  $1: $(diff "$work/reference.tsv" "$2" | grep -c '^<' || true) records differ, e.g.:" >&2
+    diff "$work/reference.tsv" "$2" | grep '^[<>]' | cut -c1-160 | head -4 >&2
+    failed=1
+  fi
+}
+
+started=$(date +%s)
+linux_host="$linux_build/tests/windows/quorix_host_check"
+records "$work/reference.tsv" "$linux_host" "$linux_build/libquorixc.so" nearest
+echo "knife-edge check: $(grep -c '^fpcode' "$work/reference.tsv") FP codes, $(wc -l <"$work/reference.tsv") records"
+records "$work/linux-cycle.tsv" "$linux_host" "$linux_build/libquorixc.so" cycle
+compare "Linux, every host state" "$work/linux-cycle.tsv"
+
+for extra in "$@"; do
+  label=${extra%%=*}
+  build=${extra#*=}
+  runner=()
+  if [[ $build == *@* ]]; then
+    read -r -a runner <<<"${build#*@}"
+    build=${build%%@*}
+  fi
+  records "$work/$label.tsv" "$build/tests/windows/quorix_host_check" "$build/libquorixc.so" cycle "${runner[@]}"
+  compare "$label, every host state" "$work/$label.tsv"
+done
+
+if [ -x "$wine" ]; then
+  export WINEPREFIX
+  WINEPREFIX=$(mkdir -p "$windows_build/wine" && cd "$windows_build/wine" && pwd)/prefix
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -d "$WINEPREFIX" ]; then "$wine" wineboot --init >"$work/prefix.log" 2>&1; fi
+  windows_host="$windows_build/tests/windows/quorix_host_check.exe"
+  for fpu in x87:027F x87:037F cycle; do
+    records "$work/windows-$fpu.tsv" "$windows_host" "$windows_build/quorixc.dll" "$fpu" "$wine"
+    compare "Windows under wine, fpu=$fpu" "$work/windows-$fpu.tsv"
+  done
+  "$wineserver" -w
+else
+  echo "  Windows: $wine is not installed; not checked"
+fi
+
+differing() { diff "$work/reference.tsv" "$1" | grep -c '^<' || true; }
+records "$work/ulp-control.tsv" "$ulp_build/tests/windows/quorix_host_check" "$ulp_build/libquorixc.so" nearest
+if cmp -s "$work/reference.tsv" "$work/ulp-control.tsv"; then
+  echo "knife-edge check: the one-ulp control build gave the same records: the check cannot see a slip" >&2
+  failed=1
+else
+  echo "  one-ulp control: $(differing "$work/ulp-control.tsv") records differ, as they must"
+fi
+records "$work/fma-control.tsv" "$fma_build/tests/windows/quorix_host_check" "$fma_build/libquorixc.so" nearest
+echo "  FMA control: $(differing "$work/fma-control.tsv") records differ"
+echo "knife-edge check: $(($(date +%s) - started)) s"
+exit $failed
