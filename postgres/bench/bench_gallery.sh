@@ -12,19 +12,18 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:?usage: bench_gallery.sh BUILD_DIR}" && pwd)"
 shared="$(cd "$root/.." && pwd)/shared"
-work="$build/postgres/bench-run"
 gallery_size="${GALLERY:-1000000}" workers="${WORKERS:-2}" probes="${PROBES:-5}" calls="${CALLS:-1000000}"
 source "$root/postgres/test/pg_servers.sh"
 
+rm -rf "$build/postgres/bench-run"
+work="$(pg_reachable_dir "$build/postgres/bench-run")"
+chmod 755 "$work"
 started=()
 stop_all() {
   for dir in "${started[@]}"; do pg_server_stop "$dir"; done
+  case "$work" in /tmp/quorix-pg.*) rm -rf "$work" ;; esac
 }
 trap stop_all EXIT
-
-rm -rf "$work"
-mkdir -p "$work"
-chmod 755 "$work"
 "$build/postgres/quorix_pg_reference" "$shared" "$work/reference" 2
 chmod -R a+rX "$work/reference"
 "$root/postgres/test/install_extension.sh" "$build"

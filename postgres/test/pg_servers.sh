@@ -16,6 +16,21 @@ pg_as_server_user() {
   fi
 }
 
+# pg_reachable_dir DIR: DIR (created) when the server user can reach it, otherwise a new folder
+# under /tmp: a clone inside a folder closed to other users (/root) is out of the unprivileged
+# server's reach, and the server reads its data folder and the files the tests COPY from there.
+pg_reachable_dir() {
+  mkdir -p "$1"
+  if [ "$(id -u)" -ne 0 ] || runuser -u postgres -- test -x "$1"; then
+    echo "$1"
+    return
+  fi
+  local dir
+  dir="$(mktemp -d /tmp/quorix-pg.XXXXXX)"
+  chmod 755 "$dir"
+  echo "$dir"
+}
+
 # A TCP port on 127.0.0.1 that nothing listens on now.
 pg_free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'

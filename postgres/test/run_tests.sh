@@ -9,7 +9,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:?usage: run_tests.sh BUILD_DIR}" && pwd)"
 shared="$(cd "$root/.." && pwd)/shared"
-work="$build/postgres/test-run"
 source "$here/pg_servers.sh"
 
 if [ ! -d "$shared/data/fingerprints" ]; then
@@ -17,15 +16,15 @@ if [ ! -d "$shared/data/fingerprints" ]; then
   exit 0
 fi
 
+rm -rf "$build/postgres/test-run"
+work="$(pg_reachable_dir "$build/postgres/test-run")"
+chmod 755 "$work"
 started=()
 stop_all() {
   for dir in "${started[@]}"; do pg_server_stop "$dir"; done
+  case "$work" in /tmp/quorix-pg.*) rm -rf "$work" ;; esac
 }
 trap stop_all EXIT
-
-rm -rf "$work"
-mkdir -p "$work"
-chmod 755 "$work"
 "$build/postgres/quorix_pg_reference" "$shared" "$work/reference" 2 1
 chmod -R a+rX "$work/reference"
 "$here/install_extension.sh" "$build"
