@@ -74,12 +74,9 @@ void BM_WorstVerifyFPCode(benchmark::State& state) {
   Report(state, run, count, result);
 }
 BENCHMARK(BM_WorstVerifyFPCode)
-    ->Arg(150)
-    ->Arg(257)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Arg(8190)
+    ->Arg(kFPCodeProbeMaxMinutiae)
+    ->Arg(kFPCodeProbeMaxMinutiae + 1)
+    ->Arg(kFPCodeMaxMinutiae)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -112,6 +109,28 @@ BENCHMARK(BM_WorstCreateFPCode)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Verify on a noise image: relation building and the matching stage for a large live capture.
+void BM_WorstVerify(benchmark::State& state) {
+  if (SkipWithoutPrints(state)) return;
+  const auto side = static_cast<int32_t>(state.range(0));
+  const std::vector<uint8_t> image = NoiseImage(side, 9);
+  const std::vector<uint8_t>& templ = EnrolledTemplates().front();
+  ChildRun run;
+  for (auto _ : state) {
+    Engine engine{};
+    run = RunInChild([&] { InitEngine(engine, kBenchMode); },
+                     [&] { Verify(engine, image.data(), side, side, templ.data()); });
+  }
+  Engine engine{};
+  InitEngine(engine, kBenchMode);
+  std::vector<uint8_t> code(kRecordHeaderSize + kFPCodeMinutiaSize * kFPCodeMaxMinutiae);
+  const double minutiae = FPCodeMinutiae(code, CreateFPCode(engine, image.data(), side, side, code.data()));
+  const int16_t result = Verify(engine, image.data(), side, side, templ.data());
+  ReleaseEngine(engine);
+  Report(state, run, minutiae, result);
+}
+BENCHMARK(BM_WorstVerify)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Five noise captures of one enrollment, fed to CreateTemplate in turn.
 void BM_WorstEnrollment(benchmark::State& state) {
   const auto side = static_cast<int32_t>(state.range(0));
@@ -138,7 +157,7 @@ void BM_WorstEnrollment(benchmark::State& state) {
   ReleaseEngine(engine);
   Report(state, run, minutiae, result);
 }
-BENCHMARK(BM_WorstEnrollment)->Arg(500)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstEnrollment)->Arg(400)->Arg(600)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorix::bench

@@ -28,8 +28,10 @@ extern "C" {
 #define QUORIX_STATUS_OK 0
 #define QUORIX_STATUS_NO_MEMORY (-1) /* a heap allocation failed, or a capture cannot be held */
 #define QUORIX_STATUS_BAD_CRC (-3)   /* the CRC stored in a Template or FP code does not match */
-#define QUORIX_STATUS_BAD_COUNT (-4) /* a Template's entry count is not 12 (see GetLengthTemplate) */
-#define QUORIX_STATUS_BAD_KIND (-5)  /* the kind byte of a Template or FP code is not 1 */
+#define QUORIX_STATUS_BAD_COUNT                                                                    \
+  (-4)                              /* a Template's entry count is not 12 (see GetLengthTemplate), \
+                                       or an FP code's minutia count is beyond its record or the probe limit */
+#define QUORIX_STATUS_BAD_KIND (-5) /* the kind byte of a Template or FP code is not 1 */
 
 /* Record sizes. A Template is always 825 bytes. An FP code of n minutiae is 9 + 8 * n bytes;
  * 3209 bytes hold up to 400 minutiae and QUORIX_FPCODE_MAX_SIZE bytes always suffice. */
@@ -39,6 +41,10 @@ extern "C" {
 #define QUORIX_FPCODE_SIZE(n) (QUORIX_FPCODE_HEADER_SIZE + QUORIX_FPCODE_RECORD_SIZE * (n))
 #define QUORIX_FPCODE_MAX_MINUTIAE 8190
 #define QUORIX_FPCODE_MAX_SIZE 65529
+/* The most minutiae an FP code may hold to be scored: VerifyFPCode refuses a larger one with
+ * QUORIX_STATUS_BAD_COUNT. Real prints give far fewer; a code crowded with more matches any
+ * Template by number alone. CreateFPCode still writes codes of up to QUORIX_FPCODE_MAX_MINUTIAE. */
+#define QUORIX_FPCODE_PROBE_MAX_MINUTIAE 96
 
 /* Widths and heights must lie in 1..32767; other sizes give QUORIX_STATUS_NO_MEMORY. */
 
@@ -82,7 +88,9 @@ QUORIXC_API int16_t InitQuorix(int16_t mode);
 QUORIXC_API int16_t Verify(const uint8_t* image, int32_t width, int32_t height, const uint8_t* templateIn);
 
 /* Scores a stored FP code against a Template (825 bytes): 0..100, or a negative status. width and
- * height are those of the image the FP code was made from. */
+ * height are those of the image the FP code was made from. A code of more than
+ * QUORIX_FPCODE_PROBE_MAX_MINUTIAE minutiae gives QUORIX_STATUS_BAD_COUNT: check FP codes from
+ * untrusted sources this way before trusting any score. */
 QUORIXC_API int16_t VerifyFPCode(const uint8_t* fpCode, int32_t width, int32_t height, const uint8_t* templateIn);
 
 /* The constant text "Version 1.01.02 quorixc.dll"; the same pointer on every call. */

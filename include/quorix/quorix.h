@@ -70,7 +70,8 @@ typedef enum quorix_status {
   QUORIX_NOT_A_GALLERY = -23,     /* the file is not a gallery file (or one of a newer layout) */
   QUORIX_FILE_EXISTS = -24,       /* a new gallery file asked for where a file exists */
   QUORIX_FILE_MISSING = -25,      /* a gallery file that does not exist */
-  QUORIX_WRONG_SIZE = -26         /* a Template to store that is not QUORIX_TEMPLATE_SIZE bytes */
+  QUORIX_WRONG_SIZE = -26,        /* a Template to store that is not QUORIX_TEMPLATE_SIZE bytes */
+  QUORIX_NOT_A_FINGER = -27       /* an FP code with more minutiae than a finger gives: never scored */
 } quorix_status;
 
 /* A short English sentence for any status, also for the classic exports' negative results; never
@@ -90,6 +91,10 @@ QUORIX_API const char* quorix_legacy_version(void);
 #define QUORIX_FP_CODE_MINUTIA_SIZE 8
 #define QUORIX_FP_CODE_MAX_MINUTIAE 8190
 #define QUORIX_FP_CODE_MAX_SIZE 65529
+/* The most minutiae an FP code may hold to be scored. FP code minutiae carry no type and match
+ * either type, so a code crowded with minutiae reaches any Template by number alone; real prints
+ * give far fewer. Larger codes are valid records but are refused as probes (QUORIX_NOT_A_FINGER). */
+#define QUORIX_FP_CODE_PROBE_MAX_MINUTIAE 96
 #define QUORIX_MAX_IMAGE_SIDE 32767
 
 /* Processing modes: 2 (one enhancement pass) is the default; 1 and 4 run two passes with a
@@ -138,7 +143,8 @@ QUORIX_API quorix_status quorix_verify(quorix_engine* engine, const uint8_t* pix
                                        const uint8_t* template_record, size_t template_size, int32_t* score);
 
 /* Scores a stored FP code (fp_code_size bytes, at least its header's length) against a Template,
- * as quorix_verify scores the image it was made from. */
+ * as quorix_verify scores the image it was made from. FP codes from untrusted sources are scored
+ * only up to QUORIX_FP_CODE_PROBE_MAX_MINUTIAE minutiae: a larger one gives QUORIX_NOT_A_FINGER. */
 QUORIX_API quorix_status quorix_verify_fp_code(quorix_engine* engine, const uint8_t* fp_code, size_t fp_code_size,
                                                const uint8_t* template_record, size_t template_size, int32_t* score);
 
@@ -257,7 +263,8 @@ typedef struct quorix_fp_code_info {
 /* Checks an FP code as quorix_verify_fp_code does and, when info is not null, reads its header
  * (from 9 bytes on, whatever the checks say). Status: QUORIX_TRUNCATED below 9 bytes or below
  * total_length, QUORIX_BAD_KIND, QUORIX_BAD_COUNT (total_length below 9, or a count that is
- * negative or does not fit total_length), QUORIX_BAD_CRC, else QUORIX_OK. */
+ * negative or does not fit total_length), QUORIX_BAD_CRC, QUORIX_NOT_A_FINGER (more minutiae than
+ * QUORIX_FP_CODE_PROBE_MAX_MINUTIAE: a sound record that cannot be scored), else QUORIX_OK. */
 QUORIX_API quorix_status quorix_fp_code_check(const uint8_t* fp_code, size_t size, quorix_fp_code_info* info);
 
 /* The minutiae records of an FP code, as many as its count asks and its bytes (up to total_length)

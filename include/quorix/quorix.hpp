@@ -51,6 +51,7 @@ enum class Status : int16_t {
   FileExists = QUORIX_FILE_EXISTS,
   FileMissing = QUORIX_FILE_MISSING,
   WrongSize = QUORIX_WRONG_SIZE,
+  NotAFinger = QUORIX_NOT_A_FINGER,
 };
 
 // A short English sentence for a status.

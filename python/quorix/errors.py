@@ -33,6 +33,7 @@ class Status(enum.IntEnum):
     FILE_EXISTS = -24
     FILE_MISSING = -25
     WRONG_SIZE = -26
+    NOT_A_FINGER = -27
 
 
 def status_message(status):

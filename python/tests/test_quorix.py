@@ -147,5 +147,17 @@ def test_errors_carry_the_status():
         engine.enroll([flat, flat])
     assert incomplete.value.status == quorix.Status.INCOMPLETE
     assert quorix.status_message(quorix.Status.BAD_CRC) != quorix.status_message(quorix.Status.BAD_COUNT)
+    # An FP code crowded with more minutiae than a finger gives is a sound record but never a probe.
+    import struct, zlib
+    for count, status in ((96, None), (97, quorix.Status.NOT_A_FINGER)):
+        body = bytes([1]) + struct.pack("<Hh", 9 + 8 * count, count)
+        body += b"".join(struct.pack("<4h", 3 * i, 2 * i, 3 * i + 20, 2 * i) for i in range(count))
+        code = struct.pack("<I", zlib.crc32(body) ^ 0xFFFFFFFF) + body
+        if status is None:
+            quorix.check_fp_code(code)
+            continue
+        with pytest.raises(quorix.QuorixError) as crowded:
+            quorix.check_fp_code(code)
+        assert crowded.value.status == status
     assert quorix.__version__ == "1.0.0"
     assert quorix.LEGACY_VERSION == "Version 1.01.02 quorixc.dll"

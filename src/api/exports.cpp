@@ -7,6 +7,9 @@
 #include "engine/export_sequences.h"
 #include "api/load_hook.h"
 #include "base/float_environment_guard.h"
+#include "base/record_layout.h"
+
+static_assert(quorix::kFPCodeProbeMaxMinutiae == QUORIX_FPCODE_PROBE_MAX_MINUTIAE, "one probe limit everywhere");
 
 namespace {
 

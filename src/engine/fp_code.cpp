@@ -63,6 +63,8 @@ int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode, Stage stage) {
     return StatusBadCrc;
   const int16_t count = ReadI16(fpCode + 7);
   if (count >= 0 && kRecordHeaderSize + kFPCodeMinutiaSize * int32_t{count} > totalLength) return StatusBadCount;
+  // More minutiae than a finger gives: such a code would match by number, not by likeness.
+  if (count > kFPCodeProbeMaxMinutiae) return StatusBadCount;
 
   if (GrowCaptureArrays(engine) != 0) return engine.status;
   MinutiaTable*& table = engine.tables[engine.captureCount];

@@ -15,7 +15,8 @@ int16_t WriteFPCode(Engine& engine, uint8_t* destination);
 
 // Checks an FP code, turns it into a new counted capture and hands it to the builder with `stage`:
 // with StageMatch the score against the Template loaded in the builder (0..100), with StageNone 0
-// (the capture is left as the current one, for identification). A negative status on failure.
+// (the capture is left as the current one, for identification). A negative status on failure;
+// a code of more than kFPCodeProbeMaxMinutiae minutiae is refused with -4 like a bad count.
 int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode, Stage stage = StageMatch);
 
 // Replaces the table's array with `count` minutiae read from 8-byte records. A negative count

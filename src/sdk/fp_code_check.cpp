@@ -8,6 +8,8 @@
 #include "base/record_layout.h"
 #include "quorix/quorix.h"
 
+static_assert(quorix::kFPCodeProbeMaxMinutiae == QUORIX_FP_CODE_PROBE_MAX_MINUTIAE, "one probe limit everywhere");
+
 namespace {
 
 using namespace quorix;
@@ -38,6 +40,7 @@ QUORIX_API quorix_status quorix_fp_code_check(const uint8_t* fp_code, size_t siz
   if (count < 0 || kHeaderBytes + kMinutiaBytes * static_cast<std::size_t>(count) > totalLength) {
     return QUORIX_BAD_COUNT;
   }
+  if (count > kFPCodeProbeMaxMinutiae) return QUORIX_NOT_A_FINGER;
   return QUORIX_OK;
 }
 

@@ -290,6 +290,24 @@ TEST(CppApiChecks, DamagedRecordsGiveTheReadersStatuses) {
   SealFPCode(overfull);
   EXPECT_EQ(InspectFPCode(overfull).status, Status::BadCount);
   EXPECT_EQ(engine.VerifyFPCode(overfull, good).status, Status::BadCount);
+  // Counts past the probe limit are sound records that are never scored; negative ones are damaged.
+  for (const int32_t count : {QUORIX_FP_CODE_PROBE_MAX_MINUTIAE, QUORIX_FP_CODE_PROBE_MAX_MINUTIAE + 1, 0x8000}) {
+    const int32_t records = count > 0x7FFF ? 0 : count;
+    std::vector<uint8_t> crowded(static_cast<size_t>(9 + 8 * records));
+    for (int32_t i = 0; i < records; ++i) crowded[9 + 8 * i] = static_cast<uint8_t>(3 * i);
+    crowded[4] = 1;
+    crowded[5] = static_cast<uint8_t>(crowded.size() & 0xFF);
+    crowded[6] = static_cast<uint8_t>(crowded.size() >> 8);
+    crowded[7] = static_cast<uint8_t>(count & 0xFF);
+    crowded[8] = static_cast<uint8_t>(count >> 8);
+    SealFPCode(crowded);
+    const Status verified = engine.VerifyFPCode(crowded, good).status;
+    EXPECT_EQ(InspectFPCode(crowded).status, verified) << count;
+    EXPECT_EQ(verified, count == QUORIX_FP_CODE_PROBE_MAX_MINUTIAE ? Status::Ok
+                        : count > 0x7FFF                           ? Status::BadCount
+                                                                   : Status::NotAFinger)
+        << count;
+  }
 }
 
 TEST(CppApiChecks, EnginesMoveAndReportWhatCannotBeHad) {

@@ -259,7 +259,7 @@ TEST_P(AllocationSweep, EveryAllocationFailsCleanly) {
 
 // The prints hold far fewer minutiae than a table's first 400 records, so the growth of the
 // Minutia array never runs for them, nor do the builder's tables reach hundreds of rows; noise of
-// 600 x 600 pixels gives about 440 minutiae. Made and read back, its capture's allocations are
+// 600 x 600 pixels gives about 440 minutiae. Made and matched, its capture's allocations are
 // swept one by one up to the first relation arrays, then every 16th (every one in the full sweep).
 TEST(AllocationSweepDense, MinutiaArrayGrowthAndLargeTablesFailCleanly) {
   constexpr int32_t kSide = 600;
@@ -274,7 +274,8 @@ TEST(AllocationSweepDense, MinutiaArrayGrowthAndLargeTablesFailCleanly) {
   const Inputs in = MakeInputs(std::move(noise), kLoadMode, false);
   ASSERT_GT(in.fpCode.size(), size_t{9 + 8 * 400}) << "the noise no longer fills a table's first array";
   const std::vector<Sequence> sequences = Sequences(in);
-  for (const size_t s : {size_t{0}, size_t{3}}) {  // CreateFPCode, VerifyFPCode
+  // Its FP code holds more minutiae than a probe may, so the large tables are reached through Verify.
+  for (const size_t s : {size_t{0}, size_t{2}}) {  // CreateFPCode, Verify
     SweepSequence(sequences[s], kLoadMode, "noise of 600 x 600", kHead, FullSweep() ? 1 : kStep);
     if (testing::Test::HasFailure()) return;
   }

@@ -58,9 +58,14 @@ void ExpectDocumentedResults(Engine& engine, const std::vector<uint8_t>& image, 
   ASSERT_EQ(static_cast<uint16_t>(length), QUORIX_FPCODE_SIZE(count)) << width << " x " << height;
   code.resize(static_cast<uint16_t>(length));
   std::vector<uint8_t> written(code.size());
-  EXPECT_TRUE(IsScore(VerifyFPCode(engine, code.data(), width, height, templ.data())));
-  EXPECT_EQ(WriteFPCode(engine, written.data()), length);
-  EXPECT_EQ(written, code) << "the FP code reads back into the same minutiae";
+  if (count > kFPCodeProbeMaxMinutiae) {
+    // Written, but too crowded to be scored as a probe.
+    EXPECT_EQ(VerifyFPCode(engine, code.data(), width, height, templ.data()), StatusBadCount);
+  } else {
+    EXPECT_TRUE(IsScore(VerifyFPCode(engine, code.data(), width, height, templ.data())));
+    EXPECT_EQ(WriteFPCode(engine, written.data()), length);
+    EXPECT_EQ(written, code) << "the FP code reads back into the same minutiae";
+  }
 
   int16_t counter = 0;
   TemplateBytes made{};

@@ -472,7 +472,8 @@ TEST(CApiChecks, EveryStatusHasItsOwnMessage) {
                           QUORIX_NO_CAPTURE,
                           QUORIX_INCOMPLETE,
                           QUORIX_BAD_RECORD,
-                          QUORIX_CANNOT_HOLD};
+                          QUORIX_CANNOT_HOLD,
+                          QUORIX_NOT_A_FINGER};
   const std::string unknown = quorix_status_message(-2);
   for (const int status : statuses) {
     const std::string message = quorix_status_message(status);
