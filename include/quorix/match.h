@@ -62,6 +62,30 @@ QUORIX_API quorix_status quorix_pair_compare(quorix_pair_comparer* comparer, con
 QUORIX_API quorix_status quorix_finger_record(const uint8_t* const* fp_codes, const size_t* sizes, size_t count,
                                               uint8_t* record, size_t capacity, size_t* length);
 
+/* ---- Capture feedback: is a capture worth keeping? ------------------------------------------ */
+
+/* Verdicts, in the order a user must act on them. */
+#define QUORIX_CAPTURE_GOOD 0
+#define QUORIX_CAPTURE_NO_FINGERPRINT 1        /* hardly any ridges: no finger on the sensor, a smudge */
+#define QUORIX_CAPTURE_TOO_LITTLE_FOREGROUND 2 /* a print, but only a small part of the image: place it again */
+#define QUORIX_CAPTURE_TOO_FEW_MINUTIAE 3      /* too few reliable minutiae to match on: press, clean */
+
+typedef struct quorix_capture_report {
+  int32_t verdict;           /* QUORIX_CAPTURE_* */
+  int32_t blocks;            /* blocks of the image */
+  int32_t foreground_blocks; /* blocks kept as print */
+  int32_t ridge_blocks;      /* print blocks with a measured ridge frequency */
+  int32_t minutiae;
+} quorix_capture_report;
+
+/* The report on the engine's newest capture made from an image (its last quorix_fp_code or
+ * quorix_verify); QUORIX_NO_CAPTURE when that operation made no capture from an image. The pair
+ * matcher's enrollment should keep only QUORIX_CAPTURE_GOOD captures. */
+QUORIX_API quorix_status quorix_capture_report_of(const quorix_engine* engine, quorix_capture_report* report);
+
+/* A short English sentence for a verdict; never null. */
+QUORIX_API const char* quorix_capture_verdict_message(int32_t verdict);
+
 #ifdef __cplusplus
 }
 #endif

@@ -102,6 +102,37 @@ class PairComparer {
   quorix_pair_comparer* comparer_ = nullptr;
 };
 
+// Capture feedback on the engine's newest capture from an image (see quorix_capture_report_of).
+enum class CaptureVerdict : int32_t {
+  Good = QUORIX_CAPTURE_GOOD,
+  NoFingerprint = QUORIX_CAPTURE_NO_FINGERPRINT,
+  TooLittleForeground = QUORIX_CAPTURE_TOO_LITTLE_FOREGROUND,
+  TooFewMinutiae = QUORIX_CAPTURE_TOO_FEW_MINUTIAE,
+};
+
+struct CaptureReport {
+  CaptureVerdict verdict = CaptureVerdict::Good;
+  int blocks = 0;
+  int foregroundBlocks = 0;
+  int ridgeBlocks = 0;
+  int minutiae = 0;
+};
+
+inline const char* CaptureVerdictMessage(CaptureVerdict verdict) {
+  return quorix_capture_verdict_message(static_cast<int32_t>(verdict));
+}
+
+inline Result<CaptureReport> ReportCapture(const FingerprintEngine& engine) {
+  Result<CaptureReport> result;
+  quorix_capture_report report{};
+  result.status = detail::AsStatus(quorix_capture_report_of(engine.handle(), &report));
+  if (result.ok()) {
+    result.value = CaptureReport{static_cast<CaptureVerdict>(report.verdict), report.blocks, report.foreground_blocks,
+                                 report.ridge_blocks, report.minutiae};
+  }
+  return result;
+}
+
 }  // namespace quorix
 
 #endif  // QUORIX_MATCH_HPP

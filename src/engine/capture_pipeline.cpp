@@ -2,6 +2,7 @@
 // them, hand the capture to the builder. A capture is counted once its node array exists; a failure
 // before that releases its table at once, a failure after it leaves it for the next reset.
 #include "engine/capture_pipeline.h"
+#include "engine/capture_verdict.h"
 
 #include "enhance/enhance.h"
 #include "base/allocation.h"
@@ -72,6 +73,7 @@ int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage, int32_
     return Fail(engine);
   }
   EnhanceImage(set, image, engine.imageBuffer);
+  engine.lastMeasures = MeasureCapture(set);
   FreeWorkingSet(set);
 
   MinutiaTable*& table = engine.tables[engine.captureCount];

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/capture_verdict.h"
 #include "enhance/working_set.h"
 #include "geometry/relations.h"
 #include "base/status.h"
@@ -47,6 +48,8 @@ struct Engine {
   // looks its Template's relations up instead of building the builder's table; released with the
   // capture. No block when not built.
   CaptureIndex identifyIndex;
+  // What the enhancement saw of the newest capture made from an image (capture feedback).
+  CaptureMeasures lastMeasures;
 };
 
 // The segmentation divisor of a processing mode.

@@ -96,3 +96,30 @@ awk -F '\t' -v max_listed="$max_listed" '
   echo "wine check: the Windows and Linux records differ" >&2
   exit 1
 }
+
+# The pair matcher, from the same FP codes (made by the Linux tool) on both builds: integer
+# arithmetic only, so a single different similarity fails.
+codes="$work/pair_codes"
+rm -rf "$codes"
+pair_list="$work/pair_codes.txt"
+: >"$pair_list"
+for set in fvc2002_db1_b fvc2002_db3_b; do
+  [ -d "$prints/$set" ] || continue
+  "$linux_build/tools/quorix" extract "$prints/$set"/*.pgm -o "$codes/$set" >/dev/null
+  ls "$codes/$set"/*.fpc >>"$pair_list"
+done
+"$wine" "$windows_build/tests/windows/quorix_pair_check.exe" "$work/pairs_windows.tsv" "@$pair_list" || {
+  echo "wine check: the pair check failed under wine" >&2
+  exit 1
+}
+"$wineserver" -w
+"$linux_build/tests/windows/quorix_pair_check" "$work/pairs_linux.tsv" "@$pair_list" || {
+  echo "wine check: the pair check failed on Linux" >&2
+  exit 1
+}
+if ! cmp -s "$work/pairs_linux.tsv" "$work/pairs_windows.tsv"; then
+  diff "$work/pairs_linux.tsv" "$work/pairs_windows.tsv" | head -20
+  echo "wine check: pair matcher similarities differ between Windows and Linux" >&2
+  exit 1
+fi
+echo "wine check: pair matcher similarities: $(wc -l <"$work/pairs_linux.tsv") identical on Windows and Linux"

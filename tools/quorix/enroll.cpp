@@ -15,7 +15,7 @@ namespace {
 
 std::string SizeText(int32_t width, int32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
-// --keep-captures: the FP codes of the captures that have enough minutiae, gathered as they come.
+// --keep-captures: the FP codes of the captures judged good, gathered as they come.
 struct KeptCaptures {
   bool wanted = false;
   std::vector<std::vector<uint8_t>> codes;
@@ -29,10 +29,10 @@ bool KeepCapture(FingerprintEngine& engine, const std::string& path, const Image
     ReportError(path, ProcessingProblem(code.status) + "; nothing written");
     return false;
   }
-  const std::size_t minutiae = (code.value.size() - 9) / 8;
-  if (minutiae < static_cast<std::size_t>(kFewestGoodMinutiae)) {
-    ReportNote(path, "left out of the finger record: " + std::to_string(minutiae) + " minutiae, fewer than " +
-                         std::to_string(kFewestGoodMinutiae));
+  const Result<CaptureReport> report = ReportCapture(engine);
+  if (!report.ok() || report.value.verdict != CaptureVerdict::Good) {
+    ReportNote(path, std::string("left out of the finger record: ") +
+                         (report.ok() ? CaptureVerdictMessage(report.value.verdict) : StatusMessage(report.status)));
     return true;
   }
   kept.codes.push_back(code.value);
@@ -43,7 +43,7 @@ bool KeepCapture(FingerprintEngine& engine, const std::string& path, const Image
 bool WriteFingerRecord(const std::string& templatePath, const KeptCaptures& kept) {
   const std::string path = FingerRecordPathFor(templatePath);
   if (kept.codes.empty()) {
-    ReportError(path, "not written: no capture had " + std::to_string(kFewestGoodMinutiae) + " minutiae or more");
+    ReportError(path, "not written: no capture was good enough to keep");
     return false;
   }
   const Result<std::vector<uint8_t>> record = MakeFingerRecord(kept.codes);
@@ -166,7 +166,8 @@ const Command kEnrollCommand{
     "If the images run out first, nothing is written and the exit status is 2.\n"
     "With --keep-captures, the FP codes of the captures used are also written beside the Template\n"
     "as a finger record (TEMPLATE with .qfr) for the pair matcher, and stored with it in a\n"
-    "gallery; captures with fewer than 8 minutiae are left out of it, each named.\n",
+    "gallery; captures judged unusable (no fingerprint, too little of the finger, too few\n"
+    "reliable minutiae) are left out of it, each named.\n",
     "  -o, --output TEMPLATE  the Template file to write (.tpl by custom)\n"
     "  --keep-captures        also write the finger record (TEMPLATE.qfr)\n"
     "  --gallery G.db         store the Template in this gallery file (quorix gallery create)\n"

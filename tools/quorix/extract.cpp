@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "quorix/match.hpp"
 #include "file_io.h"
 #include "image_io.h"
 #include "record_formats.h"
@@ -133,6 +134,8 @@ int RunExtract(const Command& command, const Arguments& arguments) {
     } else {
       std::printf("%s: %s", path.c_str(), CountText(minutiae).c_str());
       if (!target.empty()) std::printf(" -> %s (%zu bytes)", target.c_str(), record.bytes.size());
+      const Result<CaptureReport> report = ReportCapture(engine);
+      if (report.ok()) std::printf("; capture: %s", CaptureVerdictMessage(report.value.verdict));
       std::printf("\n");
     }
   }

@@ -26,6 +26,7 @@ struct Capture {
   std::vector<uint8_t> fpCode;
   PreparedPrint print;
   int minutiae = 0;
+  CaptureVerdict verdict = CaptureVerdict::Good;
   double extractionMs = 0.0;
   double preparationMs = 0.0;
   std::string subject, error;
@@ -40,6 +41,8 @@ void ProcessImpression(FingerprintEngine& engine, const Impression& impression, 
   const Clock::time_point start = Clock::now();
   Result<std::vector<uint8_t>> code = engine.CreateFPCode(loaded.image.view());
   const Clock::time_point made = Clock::now();
+  const Result<CaptureReport> report = ReportCapture(engine);
+  if (report.ok()) capture.verdict = report.value.verdict;
   if (!code.ok()) {
     capture.subject = impression.path;
     capture.error = ProcessingProblem(code.status);
@@ -141,8 +144,9 @@ bool RunPairEvaluation(const EvaluationSet& set, const PairEvaluationOptions& op
           count < static_cast<std::size_t>(options.enrollCaptures) ? count : options.enrollCaptures;
       for (std::size_t i = 0; i < offered; ++i) {
         const Capture& capture = captures[firstCapture[f] + i];
-        if (capture.minutiae < kFewestUsableMinutiae) {
-          evaluation.unusable.push_back(set.fingers[f].impressions[i].fileName);
+        if (capture.verdict != CaptureVerdict::Good) {
+          evaluation.unusable.push_back(set.fingers[f].impressions[i].fileName + " (" +
+                                        CaptureVerdictMessage(capture.verdict) + ")");
           continue;
         }
         codes.push_back(capture.fpCode);

@@ -20,8 +20,7 @@ namespace quorix::tool {
 
 enum class Protocol { Enrollment, Fvc };
 
-constexpr int kPairEnrollCaptures = 4;    // the enrollment protocol's captures per finger
-constexpr int kFewestUsableMinutiae = 8;  // a capture with fewer minutiae is not enrolled
+constexpr int kPairEnrollCaptures = 4;  // the enrollment protocol's captures per finger
 
 struct PairEvaluationOptions {
   int16_t mode = kDefaultMode;

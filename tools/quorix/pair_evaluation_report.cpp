@@ -42,8 +42,8 @@ void PrintPairEvaluationReport(const std::string& setName, const EvaluationSet& 
     std::printf("  impostor, all pairs  %zu (every pair of impressions of two fingers)\n",
                 evaluation.impostorAll.size());
   } else {
-    std::printf("  enrollment           each finger's first %d impressions with at least %d minutiae\n",
-                options.enrollCaptures, kFewestUsableMinutiae);
+    std::printf("  enrollment           each finger's first %d impressions judged good captures\n",
+                options.enrollCaptures);
     std::printf("  genuine              %zu (later impressions against their own finger)\n", evaluation.genuine.size());
     std::printf("  impostor             %zu (later impressions against every other finger)\n",
                 evaluation.impostor.size());
@@ -51,7 +51,7 @@ void PrintPairEvaluationReport(const std::string& setName, const EvaluationSet& 
   std::printf("  failure to enroll    %.2f %% (%zu of %zu fingers)\n", Percent(summary.failureToEnroll),
               evaluation.failedToEnroll, evaluation.fingers);
   if (!evaluation.unusable.empty()) {
-    std::printf("  captures skipped     %zu with too few minutiae:", evaluation.unusable.size());
+    std::printf("  captures skipped     %zu judged unusable:", evaluation.unusable.size());
     for (const std::string& name : evaluation.unusable) std::printf(" %s", name.c_str());
     std::printf("\n");
   }

@@ -12,7 +12,6 @@
 namespace quorix::tool {
 
 inline constexpr const char* kFingerRecordExtension = ".qfr";
-constexpr int kFewestGoodMinutiae = 8;  // captures with fewer are left out of a finger record
 
 struct PairPrint {
   PreparedPrint print;
