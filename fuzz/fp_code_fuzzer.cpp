@@ -2,7 +2,8 @@
 // bytes almost never pass the CRC, so each input is also tried with its kind and CRC made valid,
 // and once more with its count and length made to agree: then the records themselves (hostile
 // coordinates, any count) go through relation building and matching, must read back as written,
-// and must give the relations of the plain reference builder. Every buffer is exactly as long as
+// and must give the relations of the plain reference builder. A code more crowded than a finger is
+// refused as a probe, and its records go through relation building directly. Every buffer is exactly as long as
 // the record claims, so any read beyond is caught.
 #include <algorithm>
 #include <cstdint>
@@ -14,9 +15,11 @@
 #include "base/allocation.h"
 #include "engine/export_sequences.h"
 #include "engine/fp_code.h"
+#include "minutiae/minutia_table.h"
 #include "base/status.h"
 #include "base/byte_fields.h"
 #include "base/integer_width.h"
+#include "base/record_layout.h"
 
 namespace {
 
@@ -47,10 +50,9 @@ int16_t Read(const std::vector<uint8_t>& code) {
   return VerifyFPCode(engine, code.data(), kWidth, kHeight, soundTemplate.data());
 }
 
-// The relations of the capture just read are those of the plain builder (owner after owner, the
-// exchange sort), whatever the coordinates: the fast paths must not depend on sane positions.
-void RequireRelationsAsPlain() {
-  const Capture& built = engine.captures[engine.currentCapture];
+// The relations of `built` are those of the plain builder (owner after owner, the exchange sort),
+// whatever the coordinates: the fast paths must not depend on sane positions.
+void RequireRelationsAsPlain(const Capture& built) {
   Capture plain{AllocateArray<MinutiaNode>(built.nodeCount), built.nodeCount};
   fuzz::Require(plain.nodes != nullptr, "room for the plain capture");
   for (int16_t i = 0; i < plain.nodeCount; ++i) plain.nodes[i] = MinutiaNode{built.nodes[i].minutia, nullptr, 0};
@@ -68,6 +70,22 @@ void RequireRelationsAsPlain() {
     }
   }
   ReleaseCaptureNodes(plain);
+}
+
+void RequireRelationsAsPlain() { RequireRelationsAsPlain(engine.captures[engine.currentCapture]); }
+
+// A code too crowded to be scored is no probe, but a capture of as many minutiae can still come from
+// an image: its records go through the fast relation builder directly, past the 256 relations
+// where the fast ordering hands over to the long sort.
+void RequireCrowdedRelationsAsPlain(const std::vector<uint8_t>& code, int16_t count) {
+  MinutiaTable table{};
+  fuzz::Require(LoadMinutiae(table, code.data() + fuzz::kHeaderSize, count) == StatusOk, "crowded minutiae loaded");
+  Capture built{AllocateArray<MinutiaNode>(count), count};
+  fuzz::Require(built.nodes != nullptr, "room for the crowded capture");
+  fuzz::Require(BuildCaptureNodes(built, table.minutiae, count) == 0, "fast relations built");
+  RequireRelationsAsPlain(built);
+  ReleaseCaptureNodes(built);
+  FreeMinutiaTable(table);
 }
 
 // The capture read from `code` is written back as the same records.
@@ -101,6 +119,9 @@ void TrySealed(std::vector<uint8_t>& code) {
     fuzz::Require(result == StatusNoMemory, "a negative count cannot be allocated");
   } else if (!recordsFit) {
     fuzz::Require(result == StatusBadCount, "records beyond the claimed length are refused");
+  } else if (count > kFPCodeProbeMaxMinutiae) {
+    fuzz::Require(result == StatusBadCount, "a code more crowded than a finger is refused as a probe");
+    RequireCrowdedRelationsAsPlain(code, count);
   } else {
     fuzz::Require(fuzz::IsScore(result), "a sealed FP code gets a score");
     RequireRoundTrip(code, count);
@@ -121,7 +142,13 @@ void TryAgreeing(const uint8_t* data, size_t size) {
   WriteU16(code.data() + 5, static_cast<uint16_t>(code.size()));
   WriteU16(code.data() + 7, static_cast<uint16_t>(agreed));
   fuzz::SealFPCode(code.data());
-  fuzz::Require(fuzz::IsScore(Read(code)), "a well-formed FP code gets a score");
+  const int16_t result = Read(code);
+  if (agreed > kFPCodeProbeMaxMinutiae) {
+    fuzz::Require(result == StatusBadCount, "a well-formed but crowded FP code is refused as a probe");
+    RequireCrowdedRelationsAsPlain(code, static_cast<int16_t>(agreed));
+    return;
+  }
+  fuzz::Require(fuzz::IsScore(result), "a well-formed FP code gets a score");
   RequireRoundTrip(code, static_cast<int16_t>(agreed));
   RequireRelationsAsPlain();
 }
