@@ -52,27 +52,47 @@ bool CommitTemporary(const std::string& temporary, const std::string& path, std:
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  std::error_code code;
-  if (std::filesystem::is_directory(path, code)) {
-    error = "cannot read: it is a folder";
-    return false;
-  }
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, uint64_t largest) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer; the type is checked before any read.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     error = "cannot open: " + SystemError();
     return false;
   }
-  bytes.clear();
-  uint8_t chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
     error = "cannot read: " + SystemError();
+    close(fd);
     return false;
   }
+  if (!S_ISREG(status.st_mode)) {
+    error = S_ISDIR(status.st_mode) ? "cannot read: it is a folder"
+                                    : "cannot read: not a regular file (a pipe, socket or device)";
+    close(fd);
+    return false;
+  }
+  const auto size = static_cast<uint64_t>(status.st_size);
+  if (size > largest) {
+    error = "cannot read: " + std::to_string(size) + " bytes, more than such a file can hold (" +
+            std::to_string(largest) + ")";
+    close(fd);
+    return false;
+  }
+  bytes.assign(static_cast<size_t>(size), 0);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = "cannot read: " + SystemError();
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  close(fd);
+  bytes.resize(done);  // a file that shrank while read is taken as it now is
   return true;
 }
 

@@ -10,8 +10,16 @@
 
 namespace quorix::tool {
 
-// Reads the whole file; on failure `error` says why ("cannot open: No such file or directory").
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// The largest file the tool reads as an image or record at all (an uncompressed picture at the
+// pixel cap of image_io.h fits well within it), and the largest a Template or FP code file can be.
+constexpr uint64_t kLargestInputFile = uint64_t{1} << 30;
+constexpr uint64_t kLargestRecordFile = 65529;
+
+// Reads the whole of a regular file of at most `largest` bytes; on failure `error` says why
+// ("cannot open: No such file or directory"). FIFOs, devices and folders are refused without
+// being read, so that neither /dev/zero nor a pipe nobody writes to can hold the tool.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                   uint64_t largest = kLargestInputFile);
 
 // Writes `bytes` to `path` through a temporary file and a rename; nothing is left on failure.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);

@@ -61,8 +61,9 @@ bool ListGallery(const std::string& dir, std::vector<GalleryEntry>& gallery) {
     return false;
   }
   for (std::filesystem::directory_iterator it(dir, problem), end; !problem && it != end; it.increment(problem)) {
-    std::error_code ignored;
-    if (!it->is_regular_file(ignored) || LowerExtension(it->path().string()) != kTemplateExtension) continue;
+    // Every *.tpl entry is taken, whatever it is: one that is not a readable Template (a folder, a
+    // pipe, a dangling or looping link) is then named with its problem like a damaged one.
+    if (LowerExtension(it->path().string()) != kTemplateExtension) continue;
     GalleryEntry entry;
     entry.name = it->path().filename().string();
     entry.path = it->path().string();

@@ -6,8 +6,10 @@
 #include <stb_image_write.h>
 #include <tiffio.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "file_io.h"
@@ -38,6 +40,57 @@ std::string SizeError(int64_t width, int64_t height) {
          " pixels; the library takes sides of 1 to " + std::to_string(kLargestImageSide);
 }
 
+// The densest any format the tool reads packs pixels: deflate (PNG) stays near 1 032 pixels per
+// byte, LZW (TIFF) under 4 096. A header claiming more than this for its file's size is lying, or
+// describes a decompression bomb.
+constexpr int64_t kMostPixelsPerByte = 4096;
+
+// The claimed size against the pixel cap and the file size, before anything is allocated.
+bool PixelsAllowed(int64_t width, int64_t height, uint64_t fileBytes, std::string& error) {
+  const int64_t pixels = width * height;
+  if (pixels > PixelCap()) {
+    error = "the image is " + std::to_string(width) + " x " + std::to_string(height) + " = " + std::to_string(pixels) +
+            " pixels, above the cap of " + std::to_string(PixelCap()) + " (set QUORIX_MAX_PIXELS to change it)";
+    return false;
+  }
+  if (static_cast<uint64_t>(pixels) > fileBytes * static_cast<uint64_t>(kMostPixelsPerByte)) {
+    error = "damaged image: its header claims " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, far more than its " + std::to_string(fileBytes) + " bytes can hold";
+    return false;
+  }
+  return true;
+}
+
+// Binary PGM (P5) and PPM (P6): the header's size against the pixel bytes actually there, since the
+// decoder reads a cut file as a shorter image. True for anything else.
+bool NetpbmComplete(std::span<const uint8_t> bytes, std::string& error) {
+  if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return true;
+  size_t at = 2;
+  int64_t fields[3] = {0, 0, 0};
+  for (int64_t& field : fields) {
+    for (;;) {  // whitespace and comments
+      while (at < bytes.size() && std::isspace(bytes[at]) != 0) ++at;
+      if (at < bytes.size() && bytes[at] == '#') {
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+        continue;
+      }
+      break;
+    }
+    if (at >= bytes.size() || std::isdigit(bytes[at]) == 0) return true;  // the decoder names the fault
+    while (at < bytes.size() && std::isdigit(bytes[at]) != 0 && field < INT32_MAX)
+      field = field * 10 + (bytes[at++] - '0');
+  }
+  ++at;  // the one whitespace byte before the pixels
+  const int64_t samples = bytes[1] == '6' ? 3 : 1;
+  const int64_t sampleBytes = fields[2] > 255 ? 2 : 1;
+  const int64_t needed = fields[0] * fields[1] * samples * sampleBytes;
+  const int64_t present = bytes.size() > at ? static_cast<int64_t>(bytes.size() - at) : 0;
+  if (present >= needed) return true;
+  error = "damaged image: the pixel data is cut short (" + std::to_string(present) + " of " + std::to_string(needed) +
+          " bytes)";
+  return false;
+}
+
 // libtiff reports through callbacks; these keep its first error (and ignore its warnings).
 int KeepTiffMessage(TIFF*, void* userData, const char*, const char* format, va_list arguments) {
   auto& message = *static_cast<std::string*>(userData);
@@ -59,7 +112,7 @@ TIFF* OpenTiff(const std::string& path, const char* how, std::string& message) {
   return tiff;
 }
 
-bool LoadTiff(const std::string& path, LoadedImage& loaded, std::string& error) {
+bool LoadTiff(const std::string& path, uint64_t fileBytes, LoadedImage& loaded, std::string& error) {
   std::string message;
   TIFF* tiff = OpenTiff(path, "r", message);
   if (tiff == nullptr) {
@@ -72,6 +125,10 @@ bool LoadTiff(const std::string& path, LoadedImage& loaded, std::string& error) 
   if (!SideFits(width) || !SideFits(height)) {
     TIFFClose(tiff);
     error = SizeError(width, height);
+    return false;
+  }
+  if (!PixelsAllowed(width, height, fileBytes, error)) {
+    TIFFClose(tiff);
     return false;
   }
   std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
@@ -110,6 +167,7 @@ bool LoadWithStb(std::span<const uint8_t> bytes, LoadedImage& loaded, std::strin
     error = SizeError(width, height);
     return false;
   }
+  if (!PixelsAllowed(width, height, bytes.size(), error) || !NetpbmComplete(bytes, error)) return false;
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 0);
   if (pixels == nullptr) {
     error = std::string("damaged image: ") + stbi_failure_reason();
@@ -185,6 +243,14 @@ bool LooksLikeImage(const std::string& path, std::span<const uint8_t> bytes) {
   return false;
 }
 
+int64_t PixelCap() {
+  const char* text = std::getenv("QUORIX_MAX_PIXELS");
+  if (text == nullptr || *text == '\0') return kDefaultPixelCap;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  return end != nullptr && *end == '\0' && value > 0 ? value : kDefaultPixelCap;
+}
+
 bool LoadGreyImage(const std::string& path, LoadedImage& loaded, std::string& error) {
   loaded = LoadedImage{};
   std::vector<uint8_t> bytes;
@@ -193,7 +259,7 @@ bool LoadGreyImage(const std::string& path, LoadedImage& loaded, std::string& er
     error = "not a readable image: the file is empty";
     return false;
   }
-  if (IsTiff(bytes)) return LoadTiff(path, loaded, error);
+  if (IsTiff(bytes)) return LoadTiff(path, bytes.size(), loaded, error);
   return LoadWithStb(bytes, loaded, error);
 }
 
@@ -206,6 +272,12 @@ bool WritePicture(const std::string& path, const Picture& picture, std::string& 
           return WriteTiff(temporary, picture, writeError);
         },
         error);
+  }
+  const int64_t pictureBytes = int64_t{picture.width} * picture.height * picture.channels;
+  if (pictureBytes >= int64_t{INT32_MAX}) {
+    error = "the picture would be " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+            " pixels, 2 GiB or more, which the picture encoders cannot write";
+    return false;
   }
   std::vector<uint8_t> encoded;
   const int stride = picture.width * picture.channels;

@@ -16,7 +16,15 @@ struct LoadedImage {
   std::string notice;  // set when the file needed converting ("colour image converted to grey ...")
 };
 
+// Images of more pixels than this are refused before anything is decoded (prints at 500 ppi are a
+// few megapixels); the environment variable QUORIX_MAX_PIXELS raises or lowers the cap.
+constexpr int64_t kDefaultPixelCap = 100'000'000;
+int64_t PixelCap();
+
 // Decodes an image file into 8-bit grey. On failure `error` says what is wrong with the file.
+// Before decoding, the size the header claims is held against the pixel cap and against the file's
+// own size (no format packs more than 4096 pixels into a byte), and binary PGM/PPM pixel data must
+// be all there.
 bool LoadGreyImage(const std::string& path, LoadedImage& loaded, std::string& error);
 
 // True when the bytes start like an image file the tool reads, or the name has such an extension.
@@ -31,7 +39,8 @@ struct Picture {
 };
 
 // Writes a picture in the format its extension names (.png, .bmp, .jpg/.jpeg, .tif/.tiff), all or
-// nothing. On failure `error` says why.
+// nothing. On failure `error` says why; pictures of 2 GiB or more, which the encoders cannot
+// address, are refused.
 bool WritePicture(const std::string& path, const Picture& picture, std::string& error);
 
 // The extensions WritePicture takes, for messages.

@@ -1,5 +1,6 @@
 // quorix: the command-line face of the quorixc library. One binary, one subcommand per job.
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "commands.h"
@@ -28,9 +29,7 @@ void PrintOverview() {
       "  --version    print the SDK and library versions\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc < 2) {
     PrintOverview();
     return quorix::tool::kExitError;
@@ -70,5 +69,20 @@ int main(int argc, char** argv) {
                "quorix: unknown command '%s'; the commands are extract, show, enroll, verify, inspect, identify, "
                "evaluate, convert, compare, gallery\n",
                first.c_str());
+  return quorix::tool::kExitError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Anything thrown (a std::bad_alloc on a huge input, a filesystem error) ends the tool with one
+  // line and the error status, never with an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "quorix: %s\n", failure.what());
+  } catch (...) {
+    std::fprintf(stderr, "quorix: an unexpected error\n");
+  }
   return quorix::tool::kExitError;
 }

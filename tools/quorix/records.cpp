@@ -94,7 +94,7 @@ std::string FPCodeProblem(const Result<FPCodeInfo>& inspected) {
 }
 
 bool LoadTemplateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  if (!ReadWholeFile(path, bytes, error)) return false;
+  if (!ReadWholeFile(path, bytes, error, kLargestRecordFile)) return false;
   if (LooksLikeImage(path, bytes) && GuessRecordKind(path, bytes) == RecordKind::Unknown) {
     error = "this is an image, not a Template (make one with 'quorix enroll')";
     return false;
