@@ -2,6 +2,8 @@
 // VerifyFPCode give, equal scores by file name, the same ranking for any number of threads, and
 // one message per unusable gallery or Template.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -158,6 +160,15 @@ TEST(IdentifyErrors, UnusableGalleriesAndTemplatesAreNamed) {
   WriteBytes(dir.path / "damaged" / "a-good.tpl", templ);
   WriteBytes(dir.path / "damaged" / "b-changed.tpl", changed);
   WriteBytes(dir.path / "damaged" / "c-truncated.tpl", std::vector<uint8_t>(templ.begin(), templ.begin() + 400));
+  // Entries that are no Template file at all: each is named too, never skipped without a word.
+  std::filesystem::create_directory(dir.path / "odd");
+  WriteBytes(dir.path / "odd" / "a-good.tpl", templ);
+  std::filesystem::create_symlink("b-loop.tpl", dir.path / "odd" / "b-loop.tpl");
+  std::filesystem::create_symlink("nowhere", dir.path / "odd" / "c-dangling.tpl");
+  ASSERT_EQ(mkfifo((dir.path / "odd" / "d-fifo.tpl").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path / "odd" / "e-folder.tpl");
+  WriteBytes(dir.path / "odd" / "f-sparse.tpl", {});
+  ASSERT_EQ(truncate((dir.path / "odd" / "f-sparse.tpl").c_str(), off_t{3} << 30), 0);
 
   struct Case {
     std::vector<std::string> arguments;  // file names are in the scratch folder
@@ -175,6 +186,12 @@ TEST(IdentifyErrors, UnusableGalleriesAndTemplatesAreNamed) {
       {{"flat.pgm", "damaged"},
        {"b-changed.tpl: damaged Template: its checksum does not match its contents",
         "c-truncated.tpl: truncated Template: 400 bytes", "damaged: 2 of 3 Templates could not be scored"},
+       {"a-good.tpl"}},
+      {{"flat.pgm", "odd"},
+       {"b-loop.tpl: cannot open: Too many levels of symbolic links",
+        "c-dangling.tpl: cannot open: No such file or directory", "d-fifo.tpl: cannot read: not a regular file",
+        "e-folder.tpl: cannot read: it is a folder", "f-sparse.tpl: cannot read: 3221225472 bytes",
+        "odd: 5 of 6 Templates could not be scored"},
        {"a-good.tpl"}},
   };
   for (const Case& c : cases) {

@@ -46,6 +46,11 @@ class ToolErrors : public ::testing::Test {
     changedCode[12] ^= 0x01;
     WriteBytes(dir.path / "changed.fpc", changedCode);
     WriteBytes(dir.path / "truncated.fpc", std::vector<uint8_t>(code.begin(), code.end() - 3));
+    std::vector<uint8_t> negative = code;  // a count negative as 16 bits, sealed
+    negative[7] = 0x00;
+    negative[8] = 0x80;
+    SealFPCode(negative);
+    WriteBytes(dir.path / "negative.fpc", negative);
     fixtures = dir.Names();
   }
   ScratchDir dir;
@@ -76,6 +81,9 @@ TEST_F(ToolErrors, FileProblemsGiveOneMessageNamingTheFile) {
       {{"verify", "flat.pgm", "good.fpc"}, "good.fpc: this is an FP code, not a Template"},
       {{"verify", "changed.fpc", "good.tpl"}, "changed.fpc: damaged FP code: its checksum does not match"},
       {{"verify", "truncated.fpc", "good.tpl"}, "truncated.fpc: truncated FP code"},
+      // Inspecting and scoring judge a negative count alike (the SDK's verify checks the record first).
+      {{"inspect", "negative.fpc"}, "negative.fpc: damaged FP code: it says -32768 minutiae, which do not fit"},
+      {{"verify", "negative.fpc", "good.tpl"}, "negative.fpc: damaged FP code: it says -32768 minutiae"},
       {{"verify", "good.tpl", "good.tpl"}, "good.tpl: this is a Template; verify takes an image or an FP code first"},
       {{"verify", "missing.pgm", "good.tpl"}, "missing.pgm: cannot open"},
       {{"verify", "garbage.png", "good.tpl"}, "garbage.png: not a readable image"},
