@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "distinct_outputs.h"
 #include "file_io.h"
 #include "image_io.h"
 #include "record_formats.h"
@@ -33,6 +34,7 @@ int RunConvert(const Command& command, const Arguments& arguments) {
   }
   const std::string& input = arguments.positionals[0];
   const std::string& output = arguments.positionals[1];
+  if (!CheckDistinctOutputs({input}, {output})) return kExitError;
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadWholeFile(input, bytes, error)) {

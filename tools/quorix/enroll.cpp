@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "distinct_outputs.h"
 #include "file_io.h"
 #include "image_io.h"
 #include "pair_prints.h"
@@ -71,6 +72,12 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
     return UsageError(command, "no Template named: give -o TEMPLATE or --gallery G.db --id ID");
   }
   if ((galleryPath == nullptr) != (id == nullptr)) return UsageError(command, "--gallery and --id go together");
+  std::vector<std::string> inputs = arguments.positionals;
+  if (galleryPath != nullptr) inputs.push_back(*galleryPath);
+  std::vector<std::string> outputs;
+  if (output != nullptr) outputs.push_back(*output);
+  if (output != nullptr && arguments.Has("--keep-captures")) outputs.push_back(FingerRecordPathFor(*output));
+  if (!CheckDistinctOutputs(inputs, outputs)) return kExitError;
   // The gallery is opened first, so that a missing or wrong file is reported before any capture.
   GalleryFile gallery;
   if (galleryPath != nullptr) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "distinct_outputs.h"
 #include "det_plot.h"
 #include "evaluate_pairs.h"
 #include "evaluation_report.h"
@@ -22,7 +23,8 @@ constexpr int64_t kLargestEnrollLimit = 1000;
 
 bool WriteText(const std::string& path, const std::string& text) {
   std::string error;
-  if (WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error)) {
+  if (WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error,
+                          NewFileAccess::Shared)) {
     return true;
   }
   ReportError(path, error);
@@ -127,6 +129,14 @@ int RunEvaluate(const Command& command, const Arguments& arguments) {
     ReportError(dir, error);
     return kExitError;
   }
+  std::vector<std::string> images, outputs;
+  for (const Finger& finger : set.fingers) {
+    for (const Impression& impression : finger.impressions) images.push_back(impression.path);
+  }
+  for (const std::string* path : {csvPath, plotPath}) {
+    if (path != nullptr) outputs.push_back(*path);
+  }
+  if (!CheckDistinctOutputs(images, outputs)) return kExitError;
   if (pairs) {
     if (csvPath != nullptr) return UsageError(command, "--csv is not available with --matcher pairs");
     PairEvaluateRequest request;

@@ -42,7 +42,7 @@ int EvaluatePairs(const EvaluationSet& set, const PairEvaluateRequest& request) 
     const std::string svg = DetPlotSvg(last.rates, evaluation.genuine.size(), evaluation.impostor.size(), labels);
     std::string error;
     if (!WriteFileAtomically(*request.plotPath, std::span(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()),
-                             error)) {
+                             error, NewFileAccess::Shared)) {
       ReportError(*request.plotPath, error);
       return kExitError;
     }

@@ -1,10 +1,12 @@
 // quorix extract: the minutiae of each image, as counts, as FP code files, or as JSON.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "commands.h"
+#include "distinct_outputs.h"
 #include "quorix/match.hpp"
 #include "file_io.h"
 #include "image_io.h"
@@ -64,6 +66,11 @@ std::string CountText(const std::vector<MinutiaPoint>& minutiae) {
          std::to_string(minutiae.size() - endings) + " bifurcations)";
 }
 
+// The record file an image's minutiae go to in the output folder.
+std::string TargetFor(const std::string& folder, const std::string& image, MinutiaFormat format) {
+  return (std::filesystem::path(folder) / std::filesystem::path(image).stem()).string() + FormatExtension(format);
+}
+
 int RunExtract(const Command& command, const Arguments& arguments) {
   if (arguments.positionals.empty()) return UsageError(command, "no IMAGE given");
   int16_t mode = kDefaultMode;
@@ -85,6 +92,15 @@ int RunExtract(const Command& command, const Arguments& arguments) {
       return kExitError;
     }
   }
+
+  // Two images of one name share a target: the later is refused when its turn comes (below).
+  std::vector<std::string> targets;
+  for (const std::string& path : arguments.positionals) {
+    if (folder == nullptr) break;
+    const std::string target = TargetFor(*folder, path, format);
+    if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+  }
+  if (!CheckDistinctOutputs(arguments.positionals, targets)) return kExitError;
 
   FingerprintEngine engine(mode);
   std::set<std::string> written;
@@ -117,7 +133,7 @@ int RunExtract(const Command& command, const Arguments& arguments) {
     }
     std::string target;
     if (folder != nullptr) {
-      target = (std::filesystem::path(*folder) / std::filesystem::path(path).stem()).string() + FormatExtension(format);
+      target = TargetFor(*folder, path, format);
       if (!written.insert(target).second) {
         ReportError(path, "not written: " + target + " already holds the record of an earlier image of that name");
         ++failures;

@@ -11,22 +11,54 @@
 #include <cstring>
 #include <filesystem>
 
+#include "temporary_cleanup.h"
+
 namespace quorix::tool {
 
 namespace {
 
 std::string SystemError() { return std::strerror(errno); }
 
-// Creates an empty temporary file in the target's folder, so that the final rename stays within
-// one file system and is atomic.
-bool CreateTemporary(const std::string& path, std::string& temporary, std::string& error) {
-  const std::filesystem::path target(path);
-  std::filesystem::path folder = target.parent_path();
+constexpr int kMostLinkHops = 40;  // as the kernel allows before ELOOP
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr mode_t kSharedFileMode = 0666;
+constexpr mode_t kPermissionBits = 0777;
+
+// The umask can only be read by setting it; it is put back at once.
+mode_t NewFileMode(NewFileAccess access) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return (access == NewFileAccess::Private ? kPrivateFileMode : kSharedFileMode) & ~mask;
+}
+
+// The mode the finished file gets: an existing target keeps its own (a 0640 Template must not
+// become world-readable by being rewritten); a new one gets its access's mode less the umask.
+bool FinalMode(const std::string& target, NewFileAccess access, mode_t& mode, std::string& error) {
+  struct stat existing {};
+  if (stat(target.c_str(), &existing) == 0) {
+    if (!S_ISREG(existing.st_mode)) {
+      error = S_ISDIR(existing.st_mode) ? "cannot write: it is a folder"
+                                        : "cannot write: it exists and is not a regular file";
+      return false;
+    }
+    mode = existing.st_mode & kPermissionBits;
+    return true;
+  }
+  mode = NewFileMode(access);
+  return true;
+}
+
+// An empty temporary file in the target's folder, so that the final rename stays within one file
+// system and is atomic; entered in the registry that removes it if a signal ends the tool.
+bool CreateTemporary(const std::string& target, std::string& temporary, int& slot, std::string& error) {
+  const std::filesystem::path path(target);
+  std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   std::string name = ".";
-  name += target.filename().string();
+  name += path.filename().string();
   name += ".XXXXXX";
   std::string pattern = (folder / name).string();
+  const CleanupSignalsHeld held;  // no signal between making the file and entering it
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
     error = "cannot write: " + SystemError();
@@ -34,19 +66,23 @@ bool CreateTemporary(const std::string& path, std::string& temporary, std::strin
   }
   close(fd);
   temporary = pattern;
+  slot = HoldTemporary(temporary);
   return true;
 }
 
-bool CommitTemporary(const std::string& temporary, const std::string& path, std::string& error) {
-  // mkstemp makes the file private; give it the permissions a plain new file would get.
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(temporary.c_str(), 0666 & ~mask);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+void DropTemporary(const std::string& temporary, int slot) {
+  unlink(temporary.c_str());
+  ReleaseTemporary(slot);
+}
+
+bool CommitTemporary(const std::string& temporary, int slot, const std::string& target, mode_t mode,
+                     std::string& error) {
+  if (chmod(temporary.c_str(), mode) != 0 || std::rename(temporary.c_str(), target.c_str()) != 0) {
     error = "cannot write: " + SystemError();
-    std::remove(temporary.c_str());
+    DropTemporary(temporary, slot);
     return false;
   }
+  ReleaseTemporary(slot);
   return true;
 }
 
@@ -96,19 +132,46 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
-bool WriteThroughTemporary(const std::string& path,
-                           const std::function<bool(const std::string& temporary, std::string& error)>& write,
-                           std::string& error) {
-  std::string temporary;
-  if (!CreateTemporary(path, temporary, error)) return false;
-  if (!write(temporary, error)) {
-    std::remove(temporary.c_str());
-    return false;
+bool MakePrivate(const std::string& path) { return chmod(path.c_str(), NewFileMode(NewFileAccess::Private)) == 0; }
+
+bool OutputTarget(const std::string& path, std::string& target, std::string& error) {
+  std::filesystem::path current(path);
+  for (int hop = 0; hop < kMostLinkHops; ++hop) {
+    std::error_code code;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, code)) || code) {
+      target = current.string();
+      return true;
+    }
+    const std::filesystem::path next = std::filesystem::read_symlink(current, code);
+    if (code) {
+      error = "cannot write: " + code.message();
+      return false;
+    }
+    current = next.is_absolute() ? next : current.parent_path() / next;
   }
-  return CommitTemporary(temporary, path, error);
+  error = std::string("cannot write: ") + std::strerror(ELOOP);
+  return false;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+bool WriteThroughTemporary(const std::string& path,
+                           const std::function<bool(const std::string& temporary, std::string& error)>& write,
+                           std::string& error, NewFileAccess access) {
+  std::string target, temporary;
+  mode_t mode = 0;
+  int slot = -1;
+  if (!OutputTarget(path, target, error) || !FinalMode(target, access, mode, error) ||
+      !CreateTemporary(target, temporary, slot, error)) {
+    return false;
+  }
+  if (!write(temporary, error)) {
+    DropTemporary(temporary, slot);
+    return false;
+  }
+  return CommitTemporary(temporary, slot, target, mode, error);
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
+                         NewFileAccess access) {
   return WriteThroughTemporary(
       path,
       [&](const std::string& temporary, std::string& writeError) {
@@ -126,7 +189,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         }
         return true;
       },
-      error);
+      error, access);
 }
 
 std::string LowerExtension(const std::string& path) {

@@ -21,14 +21,30 @@ constexpr uint64_t kLargestRecordFile = 65529;
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                    uint64_t largest = kLargestInputFile);
 
-// Writes `bytes` to `path` through a temporary file and a rename; nothing is left on failure.
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+// Who may read a file the tool creates. Records and pictures of prints are biometric data: they
+// are made for their owner alone (0600 less the umask). Reports of scores are made as any new
+// file (0666 less the umask). A file that is replaced keeps its own mode either way.
+enum class NewFileAccess { Private, Shared };
+
+// Writes `bytes` to `path` through a temporary file and a rename; nothing is left on failure, nor
+// when SIGINT, SIGTERM or SIGHUP end the tool meanwhile. A symbolic link is written through: the
+// file it leads to is replaced and the link stays. An existing target that is not a regular file
+// (a folder, a device, a pipe) is refused.
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
+                         NewFileAccess access = NewFileAccess::Private);
 
 // The same for writers that need a file name of their own (libtiff): `write` fills the temporary
 // file named to it and reports failure through its error argument.
 bool WriteThroughTemporary(const std::string& path,
                            const std::function<bool(const std::string& temporary, std::string& error)>& write,
-                           std::string& error);
+                           std::string& error, NewFileAccess access = NewFileAccess::Private);
+
+// Gives a file the tool has just created the mode of a new private file (0600 less the umask).
+bool MakePrivate(const std::string& path);
+
+// The file a write to `path` lands on: `path` itself, or where its chain of symbolic links leads
+// (a dangling link leads to the file it names, which the write creates); false on a loop.
+bool OutputTarget(const std::string& path, std::string& target, std::string& error);
 
 // Lower-case extension with its dot (".png"), or "" when there is none.
 std::string LowerExtension(const std::string& path);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "distinct_outputs.h"
 #include "file_io.h"
 #include "gallery_ids.h"
 #include "records.h"
@@ -40,6 +41,12 @@ int Create(const std::string& path) {
   Result<GalleryFile> created = GalleryFile::Create(path);
   if (!created.ok()) {
     ReportError(path, std::string("cannot create the gallery: ") + StatusMessage(created.status));
+    return kExitError;
+  }
+  // A gallery holds biometric data: made for its owner alone, as the tool's other records are
+  // (it holds nothing yet, so no data was ever readable by others).
+  if (!MakePrivate(path)) {
+    ReportError(path, "cannot make the gallery private to its owner");
     return kExitError;
   }
   std::printf("Gallery %s created (empty)\n", path.c_str());
@@ -125,17 +132,21 @@ int Export(const std::string& dir, const std::string& path) {
   if (!OpenGallery(path, true, file)) return kExitError;
   const Result<std::vector<GalleryFileRow>> rows = file.List();
   if (!rows.ok()) return ReportFileFailure(path, file, rows.status);
+  std::vector<std::string> targets;
+  for (const GalleryFileRow& row : rows.value) {
+    targets.push_back((std::filesystem::path(dir) / (FileNameOfId(row.id) + kTemplateExtension)).string());
+  }
+  if (!CheckDistinctOutputs({path}, targets)) return kExitError;
   std::error_code problem;
   std::filesystem::create_directories(dir, problem);
   if (problem) {
     ReportError(dir, "cannot make the folder: " + problem.message());
     return kExitError;
   }
-  for (const GalleryFileRow& row : rows.value) {
-    const std::string target = (std::filesystem::path(dir) / (FileNameOfId(row.id) + kTemplateExtension)).string();
+  for (size_t i = 0; i < targets.size(); ++i) {
     std::string error;
-    if (!WriteFileAtomically(target, row.templ, error)) {
-      ReportError(target, error);
+    if (!WriteFileAtomically(targets[i], rows.value[i].templ, error)) {
+      ReportError(targets[i], error);
       return kExitError;
     }
   }

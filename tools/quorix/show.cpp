@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "distinct_outputs.h"
 #include "drawing.h"
 #include "image_io.h"
 #include "records.h"
@@ -29,6 +30,7 @@ int RunShow(const Command& command, const Arguments& arguments) {
   const bool withSkeleton = arguments.Has("--skeleton");
 
   const std::string& path = arguments.positionals[0];
+  if (!CheckDistinctOutputs({path}, {*output})) return kExitError;
   LoadedImage loaded;
   std::string error;
   if (!LoadGreyImage(path, loaded, error)) {
