@@ -86,15 +86,18 @@ TEST(GalleryTool, RefusalsAreNamedAndLoseNothing) {
   EXPECT_EQ(taken.exitCode, 2);
   EXPECT_NE(taken.err.find("'kept'"), std::string::npos) << taken.err;
 
-  // A folder with one sound and one damaged Template: nothing imported, the damaged one named.
+  // A folder with one sound Template, a damaged one and a dangling link: nothing imported, the
+  // damaged one and the link named.
   std::filesystem::create_directories(dir.path / "in");
   std::vector<uint8_t> bytes = ReadBytes(dir / "kept.tpl");
   WriteBytes(dir.path / "in" / "sound.tpl", bytes);
   bytes[400] ^= 0x10;
   WriteBytes(dir.path / "in" / "damaged.tpl", bytes);
+  std::filesystem::create_symlink("nowhere", dir.path / "in" / "gone.tpl");
   const ToolRun imported = RunTool({"gallery", "import", dir / "in", db});
   EXPECT_EQ(imported.exitCode, 2);
   EXPECT_NE(imported.err.find("damaged.tpl"), std::string::npos) << imported.err;
+  EXPECT_NE(imported.err.find("gone.tpl: cannot open"), std::string::npos) << imported.err;
   EXPECT_NE(imported.err.find("nothing imported"), std::string::npos) << imported.err;
   const ToolRun listed = RunTool({"gallery", "list", db});
   EXPECT_EQ(listed.exitCode, 0);

@@ -90,10 +90,9 @@ int Import(const std::string& dir, const std::string& path) {
   }
   std::vector<std::filesystem::path> files;
   for (std::filesystem::directory_iterator it(dir, problem), end; !problem && it != end; it.increment(problem)) {
-    std::error_code ignored;
-    if (it->is_regular_file(ignored) && LowerExtension(it->path().string()) == kTemplateExtension) {
-      files.push_back(it->path());
-    }
+    // Every *.tpl entry is taken, whatever it is, so that one that is no readable Template (a
+    // folder, a pipe, a dangling link) is named and stops the import like a damaged one.
+    if (LowerExtension(it->path().string()) == kTemplateExtension) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   if (problem || files.empty()) {
