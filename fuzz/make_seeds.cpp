@@ -5,6 +5,8 @@
 //   pipeline/         prints cut and halved to at most 200 x 200, in the three conformance modes
 //   enhance_fast_paths/  prints cut to at most 100 x 100 with the block fields the stages compute
 //   record_formats/   third-party ISO records, an FP code, and hand-made ANSI and .xyt records
+//   sdk_api/          conformance FP codes and Templates behind the target's settings bytes
+//   pair_records/     pairs of conformance FP codes behind the split where the second starts
 // Usage: make_seeds <output folder>
 #include <algorithm>
 #include <cstdio>
@@ -198,6 +200,52 @@ size_t WriteRecordSeeds(const std::filesystem::path& folder) {
   return written + 3;
 }
 
+std::vector<std::vector<uint8_t>> ConformanceRecords(const char* file, size_t limit, size_t maxSize) {
+  std::vector<std::vector<uint8_t>> records;
+  for (const auto& row : ReadTsv(SharedDir() / "conformance" / file)) {
+    if (records.size() == limit) break;
+    if (row.size() <= kFPCodeHexColumn) continue;
+    std::vector<uint8_t> bytes = FromHex(row[kFPCodeHexColumn]);
+    if (bytes.size() >= static_cast<size_t>(kHeaderSize) && bytes.size() <= maxSize) records.push_back(bytes);
+  }
+  return records;
+}
+
+// Settings (flags: image, enrollment, bad arguments; capacity; image sides; nothing cut), then a
+// record, which also serves as the image's pixels.
+size_t WriteSdkSeeds(const std::filesystem::path& folder) {
+  size_t written = 0;
+  std::vector<std::vector<uint8_t>> records = ConformanceRecords("fpcodes.tsv", 12, 1200);
+  for (auto& templ : ConformanceRecords("templates.tsv", 6, static_cast<size_t>(kTemplateSize))) records.push_back(templ);
+  records.push_back(SoundTemplate("none"));
+  for (const auto& record : records) {
+    const uint8_t flags = static_cast<uint8_t>(written % 8);
+    std::vector<uint8_t> bytes = {flags, static_cast<uint8_t>(2 + 4 * (written % 3)), 39, 31, 0};
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    WriteSeed(folder, "sdk_" + std::to_string(written++), bytes);
+  }
+  const Image print = CentreCut(PrintOrRidges(kSets[0], kPrints[0]), 40, 40);
+  std::vector<uint8_t> image = {7, 3, 39, 39, 0};
+  image.insert(image.end(), print.pixels.begin(), print.pixels.end());
+  WriteSeed(folder, "sdk_print", image);
+  return written + 1;
+}
+
+// Two FP codes back to back, the split (little-endian) where the second starts, a damage byte.
+size_t WritePairSeeds(const std::filesystem::path& folder) {
+  const std::vector<std::vector<uint8_t>> codes = ConformanceRecords("fpcodes.tsv", 16, 1400);
+  size_t written = 0;
+  for (size_t i = 0; i + 1 < codes.size(); i += 2) {
+    const size_t split = codes[i].size();
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(split & 0xFF), static_cast<uint8_t>(split >> 8),
+                                  static_cast<uint8_t>(written * 37)};
+    bytes.insert(bytes.end(), codes[i].begin(), codes[i].end());
+    bytes.insert(bytes.end(), codes[i + 1].begin(), codes[i + 1].end());
+    WriteSeed(folder, "pair_" + std::to_string(written++), bytes);
+  }
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,7 +255,8 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path out(argv[1]);
   const std::filesystem::path folders[] = {out / "template_reader", out / "fp_code", out / "pipeline",
-                                           out / "enhance_fast_paths", out / "record_formats"};
+                                           out / "enhance_fast_paths", out / "record_formats",
+                                           out / "sdk_api",         out / "pair_records"};
   for (const auto& folder : folders) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -215,8 +264,8 @@ int main(int argc, char** argv) {
   const size_t templates = WriteTemplates(folders[0]);
   const size_t fpCodes = WriteFPCodes(folders[1]);
   const size_t images = WritePipelineInputs(folders[2]) + WriteFastPathInputs(folders[3]);
-  const size_t records = WriteRecordSeeds(folders[4]);
-  std::printf("seeds: %zu Templates, %zu FP codes, %zu images, %zu minutiae records (shared data %s)\n", templates,
+  const size_t records = WriteRecordSeeds(folders[4]) + WriteSdkSeeds(folders[5]) + WritePairSeeds(folders[6]);
+  std::printf("seeds: %zu Templates, %zu FP codes, %zu images, %zu other records (shared data %s)\n", templates,
               fpCodes, images, records,
               std::filesystem::is_directory(SharedDir()) ? "present" : "absent: synthetic only");
   return 0;

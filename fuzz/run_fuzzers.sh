@@ -3,16 +3,16 @@
 # earlier runs kept, and reports executions and findings. A finding (a crash, a sanitizer report,
 # a broken promise, a leak or a unit slower than the time-out) fails the run; its input is kept
 # in BUILD/artifacts/ and the end of the target's log is printed.
-# Usage: fuzz/run_fuzzers.sh BUILD SECONDS [sequential|parallel] [TARGET...]   (default: all five)
+# Usage: fuzz/run_fuzzers.sh BUILD SECONDS [sequential|parallel] [TARGET...]   (default: all)
 set -uo pipefail
 
 build=${1:?build folder}
 seconds=${2:?seconds per target}
 mode=${3:-sequential}
-targets=(template_reader fp_code pipeline enhance_fast_paths record_formats)
+targets=(template_reader fp_code pipeline enhance_fast_paths record_formats sdk_api pair_records)
 if [ $# -gt 3 ]; then targets=("${@:4}"); fi
 declare -A maxLength=([template_reader]=825 [fp_code]=2200 [pipeline]=40003 [enhance_fast_paths]=10200
-                      [record_formats]=4096)
+                      [record_formats]=4096 [sdk_api]=2048 [pair_records]=6000)
 
 mkdir -p "$build/logs" "$build/artifacts"
 

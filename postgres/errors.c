@@ -13,7 +13,9 @@ static int sqlstate_of(quorix_status status) {
     case QUORIX_TRUNCATED: return ERRCODE_STRING_DATA_LENGTH_MISMATCH;
     case QUORIX_BAD_SIZE:
     case QUORIX_BAD_MODE:
-    case QUORIX_SIZE_MISMATCH: return ERRCODE_INVALID_PARAMETER_VALUE;
+    case QUORIX_SIZE_MISMATCH:
+    /* A sound FP code too crowded with minutiae to be a finger: a record refused as a probe. */
+    case QUORIX_NOT_A_FINGER: return ERRCODE_INVALID_PARAMETER_VALUE;
     case QUORIX_CAPTURE_TOO_LARGE: return ERRCODE_DATA_EXCEPTION;
     default: return ERRCODE_INTERNAL_ERROR;
   }

@@ -61,6 +61,8 @@ int16_t PrepareFPCodeProbe(GalleryProbe& probe, const uint8_t* fpCode) {
   return LayOut(probe);
 }
 
+void DropPreparedProbe(GalleryProbe& probe) { DropLayout(probe); }
+
 const Capture& ProbeCapture(const GalleryProbe& probe) { return probe.engine.captures[probe.engine.currentCapture]; }
 
 }  // namespace quorix::gallery

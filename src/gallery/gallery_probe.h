@@ -29,6 +29,9 @@ int16_t PrepareImageProbe(GalleryProbe& probe, const uint8_t* image, int32_t wid
 // when memory runs out). The caller makes sure the record's bytes are all there.
 int16_t PrepareFPCodeProbe(GalleryProbe& probe, const uint8_t* fpCode);
 
+// Forgets the prepared capture's layout: the probe scores nothing until prepared again.
+void DropPreparedProbe(GalleryProbe& probe);
+
 // The probe's capture (valid while the probe is ready).
 const Capture& ProbeCapture(const GalleryProbe& probe);
 

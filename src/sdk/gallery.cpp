@@ -128,9 +128,13 @@ QUORIX_API quorix_status quorix_gallery_probe_prepare(quorix_gallery_probe* prob
 QUORIX_API quorix_status quorix_gallery_probe_prepare_fp_code(quorix_gallery_probe* probe, const uint8_t* fp_code,
                                                               size_t fp_code_size) {
   if (probe == nullptr) return QUORIX_NULL_ARGUMENT;
-  // Every byte the reader will look at must be there; the checks themselves are the reader's.
+  // Refused as quorix_verify_fp_code refuses it: the reader alone would call a negative count a
+  // failed allocation and a code too crowded to score a bad count, and leave the probe empty.
   const quorix_status checked = quorix_fp_code_check(fp_code, fp_code_size, nullptr);
-  if (checked == QUORIX_NULL_ARGUMENT || checked == QUORIX_TRUNCATED) return checked;
+  if (checked != QUORIX_OK) {
+    quorix::gallery::DropPreparedProbe(probe->probe);
+    return checked;
+  }
   return GalleryStatus(quorix::gallery::PrepareFPCodeProbe(probe->probe, fp_code));
 }
 

@@ -316,7 +316,12 @@ int16_t ReadStoredTemplate(GalleryStore& store, std::string_view id, uint8_t* te
     return gallery::kGalleryUnknownId;
   }
   if (result != SQLITE_ROW) return SqliteFailure(store, "cannot read the Template");
-  if (sqlite3_column_bytes(statement.handle, 0) != kTemplateSize) return kStoreWrongSize;
+  const int size = sqlite3_column_bytes(statement.handle, 0);
+  if (size != kTemplateSize) {
+    SetMessage(store, "'%.*s': the stored Template is %d bytes, not %d (changed behind the library's back)",
+               static_cast<int>(id.size() < 200 ? id.size() : 200), id.data(), size, kTemplateSize);
+    return kStoreWrongSize;
+  }
   std::memcpy(templateBytes, sqlite3_column_blob(statement.handle, 0), kTemplateSize);
   return StatusOk;
 }

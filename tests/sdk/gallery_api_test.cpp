@@ -148,6 +148,26 @@ TEST(GalleryApi, WrongArgumentsGetAStatus) {
   EXPECT_EQ(quorix_gallery_probe_prepare_fp_code(probe, code.data(), code.size()), QUORIX_BAD_CRC);
   SealFPCode(code);
   ASSERT_EQ(quorix_gallery_probe_prepare_fp_code(probe, code.data(), code.size()), QUORIX_OK);
+  // Refused as quorix_verify_fp_code refuses it (not as the bare reader would), leaving the probe
+  // empty: a negative count, a code too crowded to score, a cut one.
+  std::vector<uint8_t> negative = code, crowded(9 + 8 * (QUORIX_FP_CODE_PROBE_MAX_MINUTIAE + 1), 0);
+  negative[8] = 0xFF;
+  SealFPCode(negative);
+  crowded[4] = 1;
+  crowded[5] = static_cast<uint8_t>(crowded.size() & 0xFF);
+  crowded[6] = static_cast<uint8_t>(crowded.size() >> 8);
+  crowded[7] = QUORIX_FP_CODE_PROBE_MAX_MINUTIAE + 1;
+  SealFPCode(crowded);
+  const std::pair<std::vector<uint8_t>, quorix_status> refusals[] = {
+      {negative, QUORIX_BAD_COUNT},
+      {crowded, QUORIX_NOT_A_FINGER},
+      {std::vector<uint8_t>(code.begin(), code.end() - 1), QUORIX_TRUNCATED}};
+  for (const auto& [refused, status] : refusals) {
+    ASSERT_EQ(quorix_gallery_probe_prepare_fp_code(probe, code.data(), code.size()), QUORIX_OK);
+    EXPECT_EQ(quorix_gallery_probe_prepare_fp_code(probe, refused.data(), refused.size()), status);
+    EXPECT_EQ(quorix_gallery_identify(gallery, probe, 5, 1, &results), QUORIX_NO_PROBE) << status;
+  }
+  ASSERT_EQ(quorix_gallery_probe_prepare_fp_code(probe, code.data(), code.size()), QUORIX_OK);
   ASSERT_EQ(quorix_gallery_identify(gallery, probe, 5, 1, &results), QUORIX_OK);
   EXPECT_EQ(quorix_gallery_results_count(results), 1u);
   EXPECT_STREQ(quorix_gallery_results_id(results, 0), "a");

@@ -21,6 +21,26 @@ SELECT :'good_template'::bytea AS t, :'good_fp_code'::bytea AS f,
        set_byte(:'good_fp_code'::bytea, 4, 0) AS f_kind,
        decode(repeat('00', 300 * 300), 'hex') AS image;
 
+-- FP codes whose header lies, sealed with a valid checksum so that the count itself is read:
+-- `count` minutiae records, a header that declares `declared` of them.
+CREATE FUNCTION sealed(code bytea) RETURNS bytea LANGUAGE plpgsql AS $$
+DECLARE crc bigint := 4294967295;
+BEGIN
+  FOR i IN 4 .. length(code) - 1 LOOP
+    crc := crc # get_byte(code, i);
+    FOR k IN 1 .. 8 LOOP
+      crc := CASE WHEN crc & 1 = 1 THEN (crc >> 1) # 3988292384 ELSE crc >> 1 END;
+    END LOOP;
+  END LOOP;
+  RETURN set_byte(set_byte(set_byte(set_byte(code, 0, (crc & 255)::int), 1, ((crc >> 8) & 255)::int),
+                           2, ((crc >> 16) & 255)::int), 3, ((crc >> 24) & 255)::int);
+END $$;
+CREATE FUNCTION fp_code_of(count int, declared int) RETURNS bytea LANGUAGE sql AS $$
+  SELECT sealed(set_byte(set_byte(set_byte(set_byte(set_byte('\x000000000000000000'::bytea, 4, 1),
+                5, (9 + 8 * count) & 255), 6, (9 + 8 * count) >> 8), 7, declared & 255), 8, (declared >> 8) & 255)
+                || decode(repeat('6400c8006e00d700', count), 'hex'))
+$$;
+
 CREATE TABLE cases (name text, query text);
 INSERT INTO cases VALUES
   ('template: damaged checksum',   'SELECT quorix_template_quality(t_crc) FROM samples'),
@@ -51,6 +71,18 @@ INSERT INTO cases VALUES
   ('verify fp code: truncated',    'SELECT quorix_verify_fp_code(substr(f, 1, 20), t) FROM samples'),
   ('verify fp code: 3 bytes',      'SELECT quorix_verify_fp_code(''\x010203''::bytea, t) FROM samples'),
   ('verify fp code: bad template', 'SELECT quorix_verify_fp_code(f, t_kind) FROM samples'),
+  ('verify fp code: 96 minutiae',  'SELECT quorix_verify_fp_code(fp_code_of(96, 96), t) >= 0 FROM samples'),
+  ('verify fp code: crowded',      'SELECT quorix_verify_fp_code(fp_code_of(97, 97), t) FROM samples'),
+  ('verify fp code: no minutiae',  'SELECT quorix_verify_fp_code(fp_code_of(0, 0), t) FROM samples'),
+  ('verify fp code: count -1',     'SELECT quorix_verify_fp_code(fp_code_of(3, -1), t) FROM samples'),
+  ('verify fp code: count > bytes','SELECT quorix_verify_fp_code(fp_code_of(3, 4), t) FROM samples'),
+  ('verify fp code: length>bytes', 'SELECT quorix_verify_fp_code(set_byte(f, 6, 255), t) FROM samples'),
+  ('verify fp code: length 5',     'SELECT quorix_verify_fp_code(set_byte(set_byte(f, 5, 5), 6, 0), t) FROM samples'),
+  ('identify: crowded fp code',    'SELECT quorix_identify_score(fp_code_of(97, 97), t) FROM samples'),
+  ('identify: fp code count -1',   'SELECT quorix_identify_score(fp_code_of(3, -1), t) FROM samples'),
+  ('fp code: empty image',         'SELECT quorix_fp_code(''''::bytea, 1, 1)'),
+  ('enroll: NULL width skipped',   'SELECT quorix_enroll(image, NULL, 300) FROM samples'),
+  ('enroll: NULL mode skipped',    'SELECT quorix_enroll(image, 300, 300, NULL) FROM samples'),
   ('identify: damaged template',   'SELECT quorix_identify_score(image, 300, 300, t_crc) FROM samples'),
   ('identify: short image',        'SELECT quorix_identify_score(substr(image, 9), 300, 300, t) FROM samples'),
   ('identify: wrong template size','SELECT quorix_identify_score(image, 300, 300, substr(t, 2)) FROM samples'),
