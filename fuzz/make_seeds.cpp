@@ -216,7 +216,8 @@ std::vector<std::vector<uint8_t>> ConformanceRecords(const char* file, size_t li
 size_t WriteSdkSeeds(const std::filesystem::path& folder) {
   size_t written = 0;
   std::vector<std::vector<uint8_t>> records = ConformanceRecords("fpcodes.tsv", 12, 1200);
-  for (auto& templ : ConformanceRecords("templates.tsv", 6, static_cast<size_t>(kTemplateSize))) records.push_back(templ);
+  for (auto& templ : ConformanceRecords("templates.tsv", 6, static_cast<size_t>(kTemplateSize)))
+    records.push_back(templ);
   records.push_back(SoundTemplate("none"));
   for (const auto& record : records) {
     const uint8_t flags = static_cast<uint8_t>(written % 8);
@@ -254,9 +255,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path out(argv[1]);
-  const std::filesystem::path folders[] = {out / "template_reader", out / "fp_code", out / "pipeline",
-                                           out / "enhance_fast_paths", out / "record_formats",
-                                           out / "sdk_api",         out / "pair_records"};
+  const std::filesystem::path folders[] = {out / "template_reader",    out / "fp_code",        out / "pipeline",
+                                           out / "enhance_fast_paths", out / "record_formats", out / "sdk_api",
+                                           out / "pair_records"};
   for (const auto& folder : folders) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

@@ -159,8 +159,8 @@ void TrySealed(const std::vector<uint8_t>& input, size_t split, uint8_t damage) 
   const size_t at = damage % record.size();
   record[at] = static_cast<uint8_t>(record[at] ^ (1u + (damage >> 1)));
   if ((damage & 1) != 0) {
-    quorix::WriteU32(record.data(), quorix::Crc32(record.data() + 4, static_cast<int32_t>(record.size() - 4),
-                                                  quorix::kCrcStart));
+    quorix::WriteU32(record.data(),
+                     quorix::Crc32(record.data() + 4, static_cast<int32_t>(record.size() - 4), quorix::kCrcStart));
   }
   const Print damaged(record);
   if (damaged.print != nullptr) Compare(damaged, second);

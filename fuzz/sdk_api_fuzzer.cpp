@@ -48,7 +48,8 @@ bool Untouched(const std::vector<uint8_t>& buffer) {
 }
 
 bool SameMinutiae(const std::vector<quorix_minutia>& a, const std::vector<quorix_minutia>& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const quorix_minutia& x, const quorix_minutia& y) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const quorix_minutia& x, const quorix_minutia& y) {
            return x.x == y.x && x.y == y.y && x.dir_x == y.dir_x && x.dir_y == y.dir_y;
          });
 }
@@ -81,9 +82,9 @@ std::vector<quorix_minutia> RecordMinutiae(const std::vector<uint8_t>& code, uin
   if (status == QUORIX_BUFFER_TOO_SMALL) {
     quorix::fuzz::Require(count > capacity && Untouched(raw), "a short buffer is left alone and the need reported");
     std::vector<quorix_minutia> all(count);
-    quorix::fuzz::Require(quorix_fp_code_minutiae(code.data(), code.size(), all.data(), all.size(), &count) ==
-                              QUORIX_OK,
-                          "the reported need suffices");
+    quorix::fuzz::Require(
+        quorix_fp_code_minutiae(code.data(), code.size(), all.data(), all.size(), &count) == QUORIX_OK,
+        "the reported need suffices");
     return all;
   }
   quorix::fuzz::Require(status == QUORIX_OK && count <= capacity, "the records are copied");
@@ -120,10 +121,10 @@ void RequireGallerySearchAgrees(const std::vector<uint8_t>& code, quorix_status 
                                                     stored.size()) == QUORIX_OK,
                             "a result's Template");
       int32_t score = -1;
-      quorix::fuzz::Require(quorix_verify_fp_code(engine, code.data(), code.size(), stored.data(), stored.size(),
-                                                  &score) == QUORIX_OK &&
-                                score == quorix_gallery_results_score(results, rank),
-                            "the search scores as quorix_verify_fp_code");
+      quorix::fuzz::Require(
+          quorix_verify_fp_code(engine, code.data(), code.size(), stored.data(), stored.size(), &score) == QUORIX_OK &&
+              score == quorix_gallery_results_score(results, rank),
+          "the search scores as quorix_verify_fp_code");
     }
   }
   quorix_gallery_results_destroy(results);
@@ -210,16 +211,17 @@ std::vector<uint8_t> SealedTemplate(const std::vector<uint8_t>& payload) {
 // The FP code of an image into a buffer of the capacity given: a short buffer is left alone and
 // the need reported; a code written reads back as the capture and scores as the image does.
 void TryImage(const std::vector<uint8_t>& pixels, int32_t width, int32_t height, uint8_t selector) {
-  std::vector<uint8_t> code(CapacityFrom(selector, QUORIX_FP_CODE_HEADER_SIZE + QUORIX_FP_CODE_MINUTIA_SIZE * kPlentyMinutiae), kCanary);
+  std::vector<uint8_t> code(
+      CapacityFrom(selector, QUORIX_FP_CODE_HEADER_SIZE + QUORIX_FP_CODE_MINUTIA_SIZE * kPlentyMinutiae), kCanary);
   size_t length = 0;
   const quorix_status made = quorix_fp_code(engine, pixels.data(), width, height, code.data(), code.size(), &length);
   RequireStatus(made, "quorix_fp_code gives a status");
   if (made == QUORIX_BUFFER_TOO_SMALL) {
     quorix::fuzz::Require(length > code.size() && Untouched(code), "a short FP code buffer is left alone");
     code.assign(length, 0);
-    quorix::fuzz::Require(quorix_fp_code(engine, pixels.data(), width, height, code.data(), code.size(), &length) ==
-                              QUORIX_OK,
-                          "the reported need suffices");
+    quorix::fuzz::Require(
+        quorix_fp_code(engine, pixels.data(), width, height, code.data(), code.size(), &length) == QUORIX_OK,
+        "the reported need suffices");
   } else {
     quorix::fuzz::Require(made == QUORIX_OK || made == QUORIX_CAPTURE_TOO_LARGE, "an image gives its FP code");
     if (made != QUORIX_OK) return;
@@ -229,17 +231,17 @@ void TryImage(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
   quorix::fuzz::Require(SameMinutiae(RecordMinutiae(code, 0xFF), captured), "the FP code holds the capture");
 
   int32_t imageScore = -1;
-  quorix::fuzz::Require(quorix_verify(engine, pixels.data(), width, height, soundTemplate.data(),
-                                      soundTemplate.size(), &imageScore) == QUORIX_OK &&
+  quorix::fuzz::Require(quorix_verify(engine, pixels.data(), width, height, soundTemplate.data(), soundTemplate.size(),
+                                      &imageScore) == QUORIX_OK &&
                             quorix::fuzz::IsScore(imageScore),
                         "an image gets a score");
   quorix_probe* probe = nullptr;
   int32_t probeScore = -1;
-  quorix::fuzz::Require(quorix_probe_create(engine, &probe) == QUORIX_OK &&
-                            quorix_probe_prepare(probe, pixels.data(), width, height) == QUORIX_OK &&
-                            quorix_probe_score(probe, soundTemplate.data(), soundTemplate.size(), &probeScore) ==
-                                QUORIX_OK,
-                        "the probe takes the image");
+  quorix::fuzz::Require(
+      quorix_probe_create(engine, &probe) == QUORIX_OK &&
+          quorix_probe_prepare(probe, pixels.data(), width, height) == QUORIX_OK &&
+          quorix_probe_score(probe, soundTemplate.data(), soundTemplate.size(), &probeScore) == QUORIX_OK,
+      "the probe takes the image");
   quorix::fuzz::Require(probeScore == imageScore, "the probe scores as verification");
   quorix_probe_destroy(probe);
   int32_t codeScore = -1;
@@ -259,9 +261,9 @@ void TryEnrollment(const std::vector<uint8_t>& pixels, int32_t width, int32_t he
   quorix_enrollment* enrollment = nullptr;
   quorix::fuzz::Require(quorix_enrollment_create(engine, &enrollment) == QUORIX_OK, "an enrollment");
   std::vector<uint8_t> early(QUORIX_TEMPLATE_SIZE, kCanary);
-  quorix::fuzz::Require(quorix_enrollment_template(enrollment, early.data(), early.size()) == QUORIX_INCOMPLETE &&
-                            Untouched(early),
-                        "no Template before completion");
+  quorix::fuzz::Require(
+      quorix_enrollment_template(enrollment, early.data(), early.size()) == QUORIX_INCOMPLETE && Untouched(early),
+      "no Template before completion");
   quorix_enrollment_step step{};
   for (int i = 0; i < kEnrollmentCaptures; ++i) {
     std::vector<uint8_t> capture(pixels.size());
@@ -271,8 +273,8 @@ void TryEnrollment(const std::vector<uint8_t>& pixels, int32_t width, int32_t he
     quorix::fuzz::Require(step.capture == i + 1 && step.run >= 0 && step.run <= step.capture,
                           "the step counts the captures");
   }
-  const quorix_status mismatched = quorix_enrollment_add(enrollment, pixels.data(), width, height == 1 ? 1 : height - 1,
-                                                         &step);
+  const quorix_status mismatched =
+      quorix_enrollment_add(enrollment, pixels.data(), width, height == 1 ? 1 : height - 1, &step);
   if (height > 1) quorix::fuzz::Require(mismatched == QUORIX_SIZE_MISMATCH, "a capture of another size is refused");
   std::vector<uint8_t> record(QUORIX_TEMPLATE_SIZE);
   const quorix_status written = quorix_enrollment_template(enrollment, record.data(), record.size());
@@ -281,10 +283,10 @@ void TryEnrollment(const std::vector<uint8_t>& pixels, int32_t width, int32_t he
     quorix::fuzz::Require(quorix_template_check(record.data(), record.size(), nullptr) == QUORIX_OK,
                           "an enrolled Template passes the check");
     int32_t score = -1;
-    quorix::fuzz::Require(quorix_verify(engine, pixels.data(), width, height, record.data(), record.size(), &score) ==
-                                  QUORIX_OK &&
-                              quorix::fuzz::IsScore(score),
-                          "an enrolled Template scores its image");
+    quorix::fuzz::Require(
+        quorix_verify(engine, pixels.data(), width, height, record.data(), record.size(), &score) == QUORIX_OK &&
+            quorix::fuzz::IsScore(score),
+        "an enrolled Template scores its image");
   }
   quorix_enrollment_destroy(enrollment);
 }
@@ -295,19 +297,18 @@ void TryBadArguments(const std::vector<uint8_t>& pixels, int32_t width, int32_t 
   size_t length = 0;
   const int32_t badSides[] = {0, -1, QUORIX_MAX_IMAGE_SIDE + 1, INT32_MIN};
   for (const int32_t side : badSides) {
-    quorix::fuzz::Require(quorix_verify(engine, pixels.data(), side, height, soundTemplate.data(), soundTemplate.size(),
-                                        &score) == QUORIX_BAD_SIZE &&
-                              quorix_fp_code(engine, pixels.data(), width, side, nullptr, 0, &length) ==
-                                  QUORIX_BAD_SIZE,
-                          "an impossible side is refused");
+    quorix::fuzz::Require(
+        quorix_verify(engine, pixels.data(), side, height, soundTemplate.data(), soundTemplate.size(), &score) ==
+                QUORIX_BAD_SIZE &&
+            quorix_fp_code(engine, pixels.data(), width, side, nullptr, 0, &length) == QUORIX_BAD_SIZE,
+        "an impossible side is refused");
   }
   quorix::fuzz::Require(quorix_verify(engine, nullptr, width, height, soundTemplate.data(), soundTemplate.size(),
                                       &score) == QUORIX_NULL_ARGUMENT &&
                             quorix_verify_fp_code(engine, soundFPCode.data(), soundFPCode.size(), nullptr, 825,
                                                   &score) == QUORIX_NULL_ARGUMENT &&
-                            quorix_verify_fp_code(nullptr, soundFPCode.data(), soundFPCode.size(),
-                                                  soundTemplate.data(), soundTemplate.size(),
-                                                  &score) == QUORIX_NULL_ARGUMENT &&
+                            quorix_verify_fp_code(nullptr, soundFPCode.data(), soundFPCode.size(), soundTemplate.data(),
+                                                  soundTemplate.size(), &score) == QUORIX_NULL_ARGUMENT &&
                             score == -1,
                         "a missing pointer is refused");
 }

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include "base/allocation.h"
@@ -106,6 +107,32 @@ int16_t Connect(GalleryStore& store, const char* path, int flags) {
   return StatusOk;
 }
 
+// A file cut short after its last checkpoint: SQLite reads the missing pages as zeros and would
+// show what is left as rows. The header's page count (when SQLite vouches for it, bytes 92..95
+// equal to the change counter at 24..27) must fit in the file. While a write-ahead log exists the
+// main file may be mid-checkpoint, and the log then completes it: no verdict is drawn.
+bool CutShort(const char* path, int64_t& fileBytes, int64_t& headerBytes) {
+  const std::string log = std::string(path) + "-wal";
+  struct stat info;
+  if (stat(log.c_str(), &info) == 0 || stat(path, &info) != 0) return false;
+  fileBytes = static_cast<int64_t>(info.st_size);
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  uint8_t header[100];
+  const bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+  std::fclose(file);
+  if (!read || std::memcmp(header, "SQLite format 3", 16) != 0) return false;
+  const auto bigEndian = [&header](int at) {
+    return uint32_t{header[at]} << 24 | uint32_t{header[at + 1]} << 16 | uint32_t{header[at + 2]} << 8 |
+           uint32_t{header[at + 3]};
+  };
+  const uint32_t pageSizeField = uint32_t{header[16]} << 8 | header[17];
+  const int64_t pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
+  if (bigEndian(92) != bigEndian(24)) return false;
+  headerBytes = pageSize * bigEndian(28);
+  return fileBytes < headerBytes;
+}
+
 int16_t ReadPragma(GalleryStore& store, const char* sql, int32_t& value) {
   Statement statement;
   if (!Prepare(store, statement, sql) || sqlite3_step(statement.handle) != SQLITE_ROW) {
@@ -122,7 +149,9 @@ std::string_view TextColumn(sqlite3_stmt* statement, int column) {
 }
 
 bool BindText(sqlite3_stmt* statement, int column, std::string_view text) {
-  return sqlite3_bind_text(statement, column, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) == SQLITE_OK;
+  // An empty view may have no data at all, which SQLite would bind as NULL: bind empty text.
+  const char* bytes = text.data() != nullptr ? text.data() : "";
+  return sqlite3_bind_text(statement, column, bytes, static_cast<int>(text.size()), SQLITE_STATIC) == SQLITE_OK;
 }
 
 bool BindBlob(sqlite3_stmt* statement, int column, const uint8_t* bytes, size_t size) {
@@ -190,6 +219,13 @@ int16_t OpenGalleryStore(GalleryStore& store, const char* path, bool readOnly) {
   if (!FileExists(path)) {
     SetMessage(store, "no such gallery file (make one with 'quorix gallery create')");
     return kStoreMissing;
+  }
+  int64_t fileBytes = 0;
+  int64_t headerBytes = 0;
+  if (CutShort(path, fileBytes, headerBytes)) {
+    SetMessage(store, "the gallery file is cut short: %lld bytes of its %lld", static_cast<long long>(fileBytes),
+               static_cast<long long>(headerBytes));
+    return kStoreFailed;
   }
   int16_t status = Connect(store, path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   if (status != StatusOk) return status;

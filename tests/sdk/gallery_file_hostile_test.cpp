@@ -23,9 +23,8 @@ constexpr int kSoundRows = 300;  // several of the file's 64 KiB pages
 struct Folder {
   std::filesystem::path path;
   Folder() {
-    path = std::filesystem::temp_directory_path() /
-           ("quorix_hostile_gallery_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path = std::filesystem::temp_directory_path() / ("quorix_hostile_gallery_" + std::to_string(getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }
@@ -37,9 +36,10 @@ struct Folder {
 void MakeGallery(const std::string& path) {
   const TemplateBytes sound = MakeSyntheticTemplate(60);
   std::vector<std::string> ids;
-  for (int i = 0; i < kSoundRows; ++i) ids.push_back("r" + std::to_string(i));
+  for (int i = 0; i < kSoundRows; ++i) ids.push_back(std::string(1, 'r').append(std::to_string(i)));
   std::vector<quorix_gallery_file_entry> entries;
-  for (const std::string& id : ids) entries.push_back({id.c_str(), "left thumb", sound.data(), sound.size(), nullptr, nullptr, 0});
+  for (const std::string& id : ids)
+    entries.push_back({id.c_str(), "left thumb", sound.data(), sound.size(), nullptr, nullptr, 0});
   quorix_gallery_file* file = nullptr;
   ASSERT_EQ(quorix_gallery_file_create(path.c_str(), &file), QUORIX_OK);
   ASSERT_EQ(quorix_gallery_file_add(file, entries.data(), entries.size()), QUORIX_OK);
@@ -83,7 +83,11 @@ Outcome OpenAndLoad(const std::string& path) {
   EXPECT_TRUE(counted == QUORIX_OK || counted == QUORIX_STORAGE_FAILED) << counted;
   size_t listed = 0;
   const quorix_status walked = quorix_gallery_file_list(
-      file, [](void* context, const quorix_gallery_file_row*) { return ++*static_cast<size_t*>(context) > 0; },
+      file,
+      [](void* context, const quorix_gallery_file_row*) -> int {
+        ++*static_cast<size_t*>(context);
+        return 1;
+      },
       &listed);
   EXPECT_TRUE(walked == QUORIX_OK || walked == QUORIX_STORAGE_FAILED) << walked;
   quorix_gallery* gallery = nullptr;
@@ -92,7 +96,9 @@ Outcome OpenAndLoad(const std::string& path) {
   EXPECT_EQ(quorix_gallery_add(gallery, "held", held.data(), held.size()), QUORIX_OK);
   outcome.load = quorix_gallery_load(gallery, file, 2, &outcome.refused);
   outcome.loaded = quorix_gallery_count(gallery) - 1;
-  if (outcome.load != QUORIX_OK) EXPECT_EQ(outcome.loaded, 0u) << "a failed load keeps nothing";
+  if (outcome.load != QUORIX_OK) {
+    EXPECT_EQ(outcome.loaded, 0u) << "a failed load keeps nothing";
+  }
   std::vector<uint8_t> back(QUORIX_TEMPLATE_SIZE);
   EXPECT_EQ(quorix_gallery_template(gallery, "held", back.data(), back.size()), QUORIX_OK);
   outcome.message = quorix_gallery_file_message(file);
@@ -119,27 +125,22 @@ TEST(HostileGalleryFile, FilesThatAreNoGalleryOrCutShort) {
   struct Case {
     const char* what;
     std::string path;
-    bool mayOpen;  // cut files keep their first page: open may succeed, reading must then fail
+    quorix_status open;
   };
   const Case cases[] = {
-      {"empty file", write("empty.db", ""), false},
-      {"text", write("text.db", "id,template\nalice,00ff\n"), false},
-      {"SQLite magic, then noise", write("noise.db", magicThenNoise), false},
-      {"first page only", write("page.db", bytes.substr(0, 65536)), true},
-      {"cut at half", write("half.db", bytes.substr(0, bytes.size() / 2)), true},
-      {"cut inside the last page", write("last.db", bytes.substr(0, bytes.size() - 1000)), true},
-      {"a folder", folder.File("folder.db"), false},
+      {"empty file", write("empty.db", ""), QUORIX_NOT_A_GALLERY},
+      {"text", write("text.db", "id,template\nalice,00ff\n"), QUORIX_NOT_A_GALLERY},
+      {"SQLite magic, then noise", write("noise.db", magicThenNoise), QUORIX_NOT_A_GALLERY},
+      {"first page only", write("page.db", bytes.substr(0, 65536)), QUORIX_STORAGE_FAILED},
+      {"cut at half", write("half.db", bytes.substr(0, bytes.size() / 2)), QUORIX_STORAGE_FAILED},
+      {"cut inside the last page", write("last.db", bytes.substr(0, bytes.size() - 1000)), QUORIX_STORAGE_FAILED},
+      {"a folder", folder.File("folder.db"), QUORIX_STORAGE_FAILED},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = OpenAndLoad(c.path);
-    if (outcome.open == QUORIX_OK) {
-      EXPECT_TRUE(c.mayOpen) << c.what;
-      EXPECT_EQ(outcome.load, QUORIX_STORAGE_FAILED) << c.what << ": " << outcome.message;
-      EXPECT_NE(outcome.message, "") << c.what;
-    } else {
-      EXPECT_TRUE(outcome.open == QUORIX_NOT_A_GALLERY || outcome.open == QUORIX_STORAGE_FAILED)
-          << c.what << ": " << outcome.open;
-    }
+    quorix_gallery_file* file = nullptr;
+    EXPECT_EQ(quorix_gallery_file_open(c.path.c_str(), 1, &file), c.open) << c.what;
+    EXPECT_EQ(file, nullptr) << c.what;
+    quorix_gallery_file_close(file);
   }
 }
 
@@ -154,16 +155,18 @@ TEST(HostileGalleryFile, RowsAndLayoutChangedBehindTheLibrarysBack) {
     const char* message;  // a piece the message must hold
   };
   const Case cases[] = {
-      {"Template one byte short", "UPDATE templates SET template = substr(template, 1, 824) WHERE id = 'r7'",
-       QUORIX_OK, QUORIX_OK, 1, "'r7'"},
+      {"Template one byte short", "UPDATE templates SET template = substr(template, 1, 824) WHERE id = 'r7'", QUORIX_OK,
+       QUORIX_OK, 1, "'r7'"},
       {"Template one byte long", "UPDATE templates SET template = template || x'00' WHERE id = 'r8'", QUORIX_OK,
        QUORIX_OK, 1, "825"},
       {"Template a number", "UPDATE templates SET template = 7 WHERE id = 'r9'", QUORIX_OK, QUORIX_OK, 1, "'r9'"},
-      {"body changed", "UPDATE templates SET template = substr(template, 1, 400) || x'AA' || substr(template, 402) "
-                       "WHERE id IN ('r1', 'r2')",
+      {"body changed",
+       "UPDATE templates SET template = substr(template, 1, 400) || x'AA' || substr(template, 402) "
+       "WHERE id IN ('r1', 'r2')",
        QUORIX_OK, QUORIX_OK, 2, "checksum"},
-      {"kind changed", "UPDATE templates SET template = substr(template, 1, 4) || x'07' || substr(template, 6) "
-                       "WHERE id = 'r3'",
+      {"kind changed",
+       "UPDATE templates SET template = substr(template, 1, 4) || x'07' || substr(template, 6) "
+       "WHERE id = 'r3'",
        QUORIX_OK, QUORIX_OK, 1, "kind"},
       {"empty id", "UPDATE templates SET id = '' WHERE id = 'r4'", QUORIX_OK, QUORIX_OK, 1, "id"},
       {"id too long", "UPDATE templates SET id = printf('%.1100c', 'x') WHERE id = 'r5'", QUORIX_OK, QUORIX_OK, 1,
@@ -188,7 +191,9 @@ TEST(HostileGalleryFile, RowsAndLayoutChangedBehindTheLibrarysBack) {
     if (outcome.open != QUORIX_OK) continue;
     EXPECT_EQ(outcome.load, c.load) << c.what << ": " << outcome.message;
     EXPECT_EQ(outcome.refused, c.refused) << c.what;
-    if (c.load == QUORIX_OK) EXPECT_EQ(outcome.loaded, kSoundRows - c.refused) << c.what;
+    if (c.load == QUORIX_OK) {
+      EXPECT_EQ(outcome.loaded, kSoundRows - c.refused) << c.what;
+    }
     EXPECT_NE(outcome.message.find(c.message), std::string::npos) << c.what << ": " << outcome.message;
   }
 }
