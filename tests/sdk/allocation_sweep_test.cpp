@@ -86,11 +86,11 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
   for (quorix_minutia& m : minutiae) m.type = QUORIX_MINUTIA_ENDING;
   std::vector<uint8_t> iso(4096), ansi(4096);
   size_t isoLength = 0, ansiLength = 0;
-  ASSERT_EQ(quorix_minutiae_export(minutiae, count, 400, 400, QUORIX_FORMAT_ISO19794_2, nullptr, iso.data(),
-                                   iso.size(), &isoLength, nullptr, 0),
+  ASSERT_EQ(quorix_minutiae_export(minutiae, count, 400, 400, QUORIX_FORMAT_ISO19794_2, nullptr, iso.data(), iso.size(),
+                                   &isoLength, nullptr, 0),
             QUORIX_OK);
-  ASSERT_EQ(quorix_minutiae_export(minutiae, count, 400, 400, QUORIX_FORMAT_ANSI378, nullptr, ansi.data(),
-                                   ansi.size(), &ansiLength, nullptr, 0),
+  ASSERT_EQ(quorix_minutiae_export(minutiae, count, 400, 400, QUORIX_FORMAT_ANSI378, nullptr, ansi.data(), ansi.size(),
+                                   &ansiLength, nullptr, 0),
             QUORIX_OK);
   iso.resize(isoLength);
   ansi.resize(ansiLength);
@@ -180,8 +180,7 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
          return {status, status == QUORIX_OK ? quorix_gallery_results_score(results, 0) : -1};
        },
        releaseAll},
-      {"quorix_gallery_add",
-       [&] { ASSERT_EQ(quorix_gallery_create(&gallery), QUORIX_OK); },
+      {"quorix_gallery_add", [&] { ASSERT_EQ(quorix_gallery_create(&gallery), QUORIX_OK); },
        [&]() -> std::pair<quorix_status, int64_t> {
          const quorix_status status = quorix_gallery_add(gallery, "x", sound.data(), sound.size());
          EXPECT_EQ(quorix_gallery_count(gallery), status == QUORIX_OK ? 1u : 0u) << "a refused add keeps nothing";
@@ -237,7 +236,8 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
     EXPECT_GT(sites, 0) << entry.name << " allocates nothing: the sweep proves nothing";
     total += sites;
   }
-  std::printf("allocation sweep: %lld sites over %zu entry points\n", static_cast<long long>(total), std::size(entries));
+  std::printf("allocation sweep: %lld sites over %zu entry points\n", static_cast<long long>(total),
+              std::size(entries));
   RemoveGalleryFile(galleryPath);
 }
 
