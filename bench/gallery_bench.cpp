@@ -3,11 +3,14 @@
 // and then as the median over the probes, with the slowest and fastest probe as the spread, since
 // the cost grows with the probe's minutiae: comparisons per second per core (every score exact, and
 // the best 10), the same on all cores, and IdentifyFind measured in the same run as the yardstick.
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -156,6 +159,42 @@ namespace {
 
 // The SQLite gallery: `size` Templates imported in one transaction, then the whole file loaded into
 // an in-memory gallery (every Template checked again on the way in), with the file in the page cache.
+// Where the time goes: the load into fresh memory (as a new process has it), the same load into
+// memory the process has touched already, the SQLite scan alone (one connection stepping through
+// every row: the floor of a load that reads through one connection), and the processor time the
+// load took in the process and in the kernel (mostly clearing fresh pages). The yardstick, in the
+// same run: obtaining the records' memory as the gallery does and touching it once. On some virtual
+// machines every fresh page costs a fault in the hypervisor, and that alone takes seconds here.
+struct CpuSeconds {
+  double user;
+  double system;
+};
+
+CpuSeconds ProcessCpu() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds{static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6,
+                    static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6};
+}
+
+double ScanSeconds(store::GalleryStore& s) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(s.db, "SELECT id, template FROM templates ORDER BY rowid", -1, &statement, nullptr) != 0) {
+    return 0.0;
+  }
+  const Clock::time_point start = Clock::now();
+  size_t bytes = 0;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    bytes += static_cast<size_t>(sqlite3_column_bytes(statement, 0));
+    const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(statement, 1));
+    bytes += static_cast<size_t>(sqlite3_column_bytes(statement, 1)) + blob[kTemplateSize - 1];
+  }
+  const double seconds = SecondsSince(start);
+  benchmark::DoNotOptimize(bytes);
+  sqlite3_finalize(statement);
+  return seconds;
+}
+
 void BM_SqliteGalleryLoad(benchmark::State& state) {
   if (SkipWithoutPrints(state)) return;
   const auto size = static_cast<size_t>(state.range(0));
@@ -184,35 +223,51 @@ void BM_SqliteGalleryLoad(benchmark::State& state) {
     importSeconds = SecondsSince(start);
   }
   std::vector<double> loads;
+  std::vector<double> warmLoads;
+  std::vector<double> scans;
+  std::vector<double> touches;
+  CpuSeconds cpu{0.0, 0.0};
   const auto threads = static_cast<int32_t>(state.range(1) > 0 ? state.range(1) : std::thread::hardware_concurrency());
   for (auto _ : state) {
-    GalleryHolder holder;
+    scans.push_back(ScanSeconds(s));
+    // Both galleries are held to the end, so that the second does not get the first one's pages
+    // back: the yardstick then takes fresh memory as the cold load did.
     int64_t refused = 0;
-    const Clock::time_point start = Clock::now();
-    if (store::LoadStoreIntoGallery(s, holder.gallery, threads, refused) != 0 || refused != 0) {
+    GalleryHolder cold;
+    const CpuSeconds before = ProcessCpu();
+    Clock::time_point start = Clock::now();
+    if (store::LoadStoreIntoGallery(s, cold.gallery, threads, refused) != 0 || refused != 0) {
       state.SkipWithError(s.message);
       break;
     }
     loads.push_back(SecondsSince(start));
+    const CpuSeconds after = ProcessCpu();
+    cpu = CpuSeconds{after.user - before.user, after.system - before.system};
+    // The yardstick: the records' memory obtained as the gallery asks for it and touched once.
+    // Then the load into that memory.
+    GalleryHolder warm;
+    start = Clock::now();
+    if (gallery::ReserveGallery(warm.gallery, static_cast<int32_t>(size)) != 0) break;
+    std::memset(static_cast<void*>(warm.gallery.records), 0, size * sizeof(gallery::GalleryRecord));
+    touches.push_back(SecondsSince(start));
+    start = Clock::now();
+    if (store::LoadStoreIntoGallery(s, warm.gallery, threads, refused) != 0 || refused != 0) break;
+    warmLoads.push_back(SecondsSince(start));
   }
   store::CloseGalleryStore(s);
-  // The yardstick: obtaining and touching as much fresh memory as the loaded records take. On some
-  // virtual machines the kernel's page clearing alone costs seconds for a million Templates.
-  std::vector<double> touches;
-  for (int i = 0; i < 3; ++i) {
-    const Clock::time_point start = Clock::now();
-    std::vector<uint8_t> fresh(size * sizeof(gallery::GalleryRecord), 1);
-    benchmark::DoNotOptimize(fresh.data());
-    touches.push_back(SecondsSince(start));
-  }
   std::error_code ignored;
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ignored);
-  if (loads.empty()) return;
+  if (loads.empty() || warmLoads.empty()) return;
   state.counters["import_s"] = importSeconds;
   state.counters["load_s"] = Median(loads);
+  state.counters["warm_load_s"] = Median(warmLoads);
+  state.counters["scan_s"] = Median(scans);
+  state.counters["cpu_user_s"] = cpu.user;
+  state.counters["cpu_kernel_s"] = cpu.system;
   state.counters["threads"] = threads;
   state.counters["fresh_memory_s"] = Median(touches);
   state.counters["x_fresh_memory"] = Median(loads) / Median(touches);
+  state.counters["warm_x_scan"] = Median(warmLoads) / Median(scans);
   state.counters["median_us"] = Median(loads) * 1e6 / static_cast<double>(size);
 }
 BENCHMARK(BM_SqliteGalleryLoad)->Args({1000000, 1})->Args({1000000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);

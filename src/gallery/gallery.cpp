@@ -19,7 +19,7 @@ namespace {
 constexpr int64_t kFirstSlots = 16;
 constexpr int32_t kFirstCapacity = 16;
 
-uint64_t HashId(std::string_view id) {
+uint32_t HashId(std::string_view id) {
   // FNV-1a, 64-bit (Fowler, Noll, Vo), then MurmurHash3's 64-bit finalizer (Appleby) so that the
   // low bits, which pick the slot, depend on every byte: ids often differ only in their last digits.
   uint64_t hash = 14695981039346656037ull;
@@ -29,35 +29,36 @@ uint64_t HashId(std::string_view id) {
   hash ^= hash >> 33;
   hash *= 0xc4ceb9fe1a85ec53ull;
   hash ^= hash >> 33;
-  return hash;
+  return static_cast<uint32_t>(hash);
+}
+
+uint64_t SlotEntry(uint32_t hash, int32_t index) { return (uint64_t{hash} << 32) | static_cast<uint32_t>(index + 1); }
+int32_t EntryIndex(uint64_t entry) { return static_cast<int32_t>(entry & 0xFFFFFFFFu) - 1; }
+uint32_t EntryHash(uint64_t entry) { return static_cast<uint32_t>(entry >> 32); }
+// The slot an entry would take in an empty table (slot counts never exceed 2^32).
+int64_t HomeSlot(const Gallery& gallery, uint32_t hash) {
+  return static_cast<int64_t>(hash & static_cast<uint64_t>(gallery.slotCount - 1));
 }
 
 bool ValidId(std::string_view id) {
   return !id.empty() && id.size() <= kMaxIdLength && id.find('\0') == std::string_view::npos;
 }
 
-// The slot holding `id`, or the empty slot where it would go.
-int64_t SlotOf(const Gallery& gallery, std::string_view id) {
+// The slot holding `id` (whose hash is `hash`), or the empty slot where it would go.
+int64_t SlotOf(const Gallery& gallery, std::string_view id, uint32_t hash) {
   const int64_t mask = gallery.slotCount - 1;
-  int64_t slot = static_cast<int64_t>(HashId(id) & static_cast<uint64_t>(mask));
-  while (gallery.slots[slot] != 0 && GalleryId(gallery, gallery.slots[slot] - 1) != id) slot = (slot + 1) & mask;
+  int64_t slot = HomeSlot(gallery, hash);
+  for (uint64_t entry = gallery.slots[slot]; entry != 0; entry = gallery.slots[slot]) {
+    if (EntryHash(entry) == hash && GalleryId(gallery, EntryIndex(entry)) == id) break;
+    slot = (slot + 1) & mask;
+  }
   return slot;
 }
 
-// Rebuilds the id table with `slotCount` slots. false (table unchanged) when memory runs out.
-bool Rehash(Gallery& gallery, int64_t slotCount) {
-  int32_t* slots = AllocateArray<int32_t>(slotCount);
-  if (slots == nullptr) return false;
-  std::memset(slots, 0, sizeof(int32_t) * static_cast<size_t>(slotCount));
-  ReleaseArray(gallery.slots);
-  gallery.slots = slots;
-  gallery.slotCount = slotCount;
-  for (int32_t i = 0; i < gallery.count; ++i) gallery.slots[SlotOf(gallery, GalleryId(gallery, i))] = i + 1;
-  return true;
-}
+int64_t SlotOf(const Gallery& gallery, std::string_view id) { return SlotOf(gallery, id, HashId(id)); }
 
-// Large record arrays are asked for in huge pages where the system offers them: filling a million
-// records then takes a few hundred page faults instead of two hundred thousand. Only advice; the
+// Large arrays are asked for in huge pages where the system offers them: filling a million records
+// then takes a few hundred page faults instead of two hundred thousand. Only advice; the
 // contents do not change.
 void AdviseHugePages(void* block, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -71,6 +72,27 @@ void AdviseHugePages(void* block, size_t bytes) {
 #endif
 }
 
+// Rebuilds the id table with `slotCount` slots. false (table unchanged) when memory runs out.
+bool Rehash(Gallery& gallery, int64_t slotCount) {
+  uint64_t* slots = AllocateArray<uint64_t>(slotCount);
+  if (slots == nullptr) return false;
+  AdviseHugePages(slots, sizeof(uint64_t) * static_cast<size_t>(slotCount));
+  std::memset(slots, 0, sizeof(uint64_t) * static_cast<size_t>(slotCount));
+  uint64_t* old = gallery.slots;
+  const int64_t oldCount = gallery.slotCount;
+  gallery.slots = slots;
+  gallery.slotCount = slotCount;
+  // Every id is distinct, so each entry goes to the first empty slot from its home.
+  for (int64_t s = 0; s < oldCount; ++s) {
+    if (old[s] == 0) continue;
+    int64_t slot = HomeSlot(gallery, EntryHash(old[s]));
+    while (slots[slot] != 0) slot = (slot + 1) & (slotCount - 1);
+    slots[slot] = old[s];
+  }
+  ReleaseArray(old);
+  return true;
+}
+
 // Room for `count` records in the three per-record arrays. A failure leaves arrays that grew
 // larger than needed, which is harmless: capacity only says what all three hold.
 bool GrowRecords(Gallery& gallery, int64_t count) {
@@ -78,7 +100,9 @@ bool GrowRecords(Gallery& gallery, int64_t count) {
   if (!ResizeArray(gallery.records, count)) return false;
   AdviseHugePages(gallery.records, static_cast<size_t>(count) * sizeof(GalleryRecord));
   if (!ResizeArray(gallery.idOffsets, count)) return false;
+  AdviseHugePages(gallery.idOffsets, static_cast<size_t>(count) * sizeof(int64_t));
   if (!ResizeArray(gallery.idLengths, count)) return false;
+  AdviseHugePages(gallery.idLengths, static_cast<size_t>(count) * sizeof(uint16_t));
   gallery.capacity = static_cast<int32_t>(count);
   return true;
 }
@@ -110,6 +134,7 @@ bool RoomForId(Gallery& gallery, int64_t length) {
   int64_t capacity = gallery.idBytesCapacity > 0 ? gallery.idBytesCapacity : 256;
   while (capacity < gallery.idBytesUsed + length) capacity *= 2;
   if (!ResizeArray(gallery.idBytes, capacity)) return false;
+  AdviseHugePages(gallery.idBytes, static_cast<size_t>(capacity));
   gallery.idBytesCapacity = capacity;
   return true;
 }
@@ -188,7 +213,8 @@ int16_t AddManyToGallery(Gallery& gallery, const std::string_view* ids, const ui
   for (int32_t i = 0; i < n; ++i) {
     if (statuses[i] == kGalleryBadId) continue;
     const std::string_view id = ids[i];
-    const int64_t slot = SlotOf(gallery, id);
+    const uint32_t hash = HashId(id);
+    const int64_t slot = SlotOf(gallery, id, hash);
     if (gallery.slots[slot] != 0) {
       statuses[i] = kGalleryDuplicateId;
       continue;
@@ -199,7 +225,7 @@ int16_t AddManyToGallery(Gallery& gallery, const std::string_view* ids, const ui
     gallery.idLengths[next] = static_cast<uint16_t>(id.size());
     std::memcpy(gallery.idBytes + gallery.idBytesUsed, id.data(), id.size());
     gallery.idBytesUsed += static_cast<int64_t>(id.size());
-    gallery.slots[slot] = next + 1;
+    gallery.slots[slot] = SlotEntry(hash, next);
     ++next;
   }
   gallery.count = next;
@@ -211,14 +237,14 @@ int16_t RemoveFromGallery(Gallery& gallery, std::string_view id) {
   const int64_t mask = gallery.slotCount - 1;
   int64_t slot = SlotOf(gallery, id);
   if (gallery.slots[slot] == 0) return kGalleryUnknownId;
-  const int32_t index = gallery.slots[slot] - 1;
+  const int32_t index = EntryIndex(gallery.slots[slot]);
   gallery.idBytesDead += gallery.idLengths[index];
 
   // Empty the slot, then move back every later entry of the run that may sit at or before it.
   gallery.slots[slot] = 0;
   for (int64_t next = (slot + 1) & mask; gallery.slots[next] != 0; next = (next + 1) & mask) {
-    const int32_t entry = gallery.slots[next];
-    const int64_t home = static_cast<int64_t>(HashId(GalleryId(gallery, entry - 1)) & static_cast<uint64_t>(mask));
+    const uint64_t entry = gallery.slots[next];
+    const int64_t home = HomeSlot(gallery, EntryHash(entry));
     // The entry may move to `slot` when its home does not lie cyclically in (slot, next].
     const bool homeBetween = slot <= next ? (home > slot && home <= next) : (home > slot || home <= next);
     if (homeBetween) continue;
@@ -230,7 +256,9 @@ int16_t RemoveFromGallery(Gallery& gallery, std::string_view id) {
   // The last record fills the gap.
   const int32_t last = gallery.count - 1;
   if (index != last) {
-    gallery.slots[SlotOf(gallery, GalleryId(gallery, last))] = index + 1;
+    const std::string_view lastId = GalleryId(gallery, last);
+    const uint32_t lastHash = HashId(lastId);
+    gallery.slots[SlotOf(gallery, lastId, lastHash)] = SlotEntry(lastHash, index);
     gallery.records[index] = gallery.records[last];
     gallery.idOffsets[index] = gallery.idOffsets[last];
     gallery.idLengths[index] = gallery.idLengths[last];
@@ -245,8 +273,7 @@ int16_t RemoveFromGallery(Gallery& gallery, std::string_view id) {
 
 int32_t FindInGallery(const Gallery& gallery, std::string_view id) {
   if (gallery.count == 0) return -1;
-  const int32_t entry = gallery.slots[SlotOf(gallery, id)];
-  return entry - 1;
+  return EntryIndex(gallery.slots[SlotOf(gallery, id)]);
 }
 
 std::string_view GalleryId(const Gallery& gallery, int32_t index) {
@@ -258,7 +285,7 @@ double GalleryBytesPerTemplate(const Gallery& gallery) {
   const double bytes = static_cast<double>(gallery.capacity) *
                            static_cast<double>(sizeof(GalleryRecord) + sizeof(int64_t) + sizeof(uint16_t)) +
                        static_cast<double>(gallery.idBytesCapacity) +
-                       static_cast<double>(gallery.slotCount) * static_cast<double>(sizeof(int32_t));
+                       static_cast<double>(gallery.slotCount) * static_cast<double>(sizeof(uint64_t));
   return bytes / gallery.count;
 }
 

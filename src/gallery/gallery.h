@@ -33,8 +33,10 @@ struct Gallery {
   int64_t idBytesUsed;
   int64_t idBytesCapacity;
   int64_t idBytesDead;  // bytes of removed ids still in idBytes
-  int32_t* slots;       // open addressing: record index + 1, 0 for an empty slot
-  int64_t slotCount;    // a power of two, at least twice count (0 before the first add)
+  // Open addressing: the low 32 bits of the id's hash above, record index + 1 below; 0 for an empty
+  // slot. The hash bits settle most probes and every rehash without reading an id.
+  uint64_t* slots;
+  int64_t slotCount;  // a power of two, at least twice count (0 before the first add)
 };
 
 void InitGallery(Gallery& gallery);

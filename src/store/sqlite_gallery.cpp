@@ -12,6 +12,10 @@
 #include <string>
 #include <sys/stat.h>
 
+#include <new>
+#include <system_error>
+#include <thread>
+
 #include "base/allocation.h"
 #include "base/record_layout.h"
 #include "gallery/gallery_record.h"
@@ -364,17 +368,20 @@ int16_t ReadStoredTemplate(GalleryStore& store, std::string_view id, uint8_t* te
 
 namespace {
 
-// A load reads rows in batches into one reused buffer and hands each batch to the gallery, whose
-// workers check and decode it while nothing else happens.
+// A load runs two stages at once: the calling thread steps through the rows and copies each into a
+// batch, while a helper thread hands the batch before it to the gallery, whose workers check and
+// decode it. Each stage then waits only for the slower of the two.
 constexpr int32_t kLoadBatch = 8192;
+constexpr int64_t kBatchIdBytes = int64_t{kLoadBatch} * 32;  // ids are packed; a batch ends early when full
 
 struct LoadBatch {
   uint8_t* templates;  // [kLoadBatch][825]
-  char* idBytes;       // [kLoadBatch * kMaxIdLength]
+  char* idBytes;       // [kBatchIdBytes + kMaxIdLength]
   const uint8_t** templatePointers;
   std::string_view* ids;
   int16_t* statuses;
   int32_t size;
+  int64_t idBytesUsed;
 };
 
 void ReleaseLoadBatch(LoadBatch& batch) {
@@ -388,7 +395,7 @@ void ReleaseLoadBatch(LoadBatch& batch) {
 bool MakeLoadBatch(LoadBatch& batch) {
   batch = LoadBatch{};
   batch.templates = AllocateArray<uint8_t>(int64_t{kLoadBatch} * kTemplateSize);
-  batch.idBytes = AllocateArray<char>(int64_t{kLoadBatch} * static_cast<int64_t>(gallery::kMaxIdLength));
+  batch.idBytes = AllocateArray<char>(kBatchIdBytes + static_cast<int64_t>(gallery::kMaxIdLength));
   batch.templatePointers = AllocateArray<const uint8_t*>(kLoadBatch);
   batch.ids = AllocateArray<std::string_view>(kLoadBatch);
   batch.statuses = AllocateArray<int16_t>(kLoadBatch);
@@ -398,6 +405,44 @@ bool MakeLoadBatch(LoadBatch& batch) {
   }
   ReleaseLoadBatch(batch);
   return false;
+}
+
+// Copies one row into the batch; true when the batch is full afterwards.
+bool TakeRow(LoadBatch& batch, std::string_view id, const void* templateBytes) {
+  const int32_t at = batch.size++;
+  char* idCopy = batch.idBytes + batch.idBytesUsed;
+  std::memcpy(idCopy, id.data(), id.size());
+  batch.idBytesUsed += static_cast<int64_t>(id.size());
+  batch.ids[at] = std::string_view(idCopy, id.size());
+  uint8_t* templateCopy = batch.templates + static_cast<size_t>(at) * kTemplateSize;
+  std::memcpy(templateCopy, templateBytes, kTemplateSize);
+  batch.templatePointers[at] = templateCopy;
+  return batch.size == kLoadBatch || batch.idBytesUsed > kBatchIdBytes;
+}
+
+// One batch being added to the gallery, on a helper thread when one can be had.
+struct PendingAdd {
+  gallery::Gallery* gallery;
+  LoadBatch* batch;
+  int32_t threads;
+  int16_t status;
+  std::thread helper;
+};
+
+void RunAdd(PendingAdd* add) {
+  add->status = gallery::AddManyToGallery(*add->gallery, add->batch->ids, add->batch->templatePointers,
+                                          add->batch->size, add->threads, add->batch->statuses);
+}
+
+void StartAdd(PendingAdd& add, LoadBatch& batch) {
+  add.batch = &batch;
+  try {
+    add.helper = std::thread(RunAdd, &add);
+  } catch (const std::system_error&) {
+    RunAdd(&add);  // no thread to be had: the same work, without the overlap
+  } catch (const std::bad_alloc&) {
+    RunAdd(&add);
+  }
 }
 
 const char* LoadRefusalWords(int16_t status) {
@@ -413,8 +458,13 @@ const char* LoadRefusalWords(int16_t status) {
 
 int16_t LoadStoreIntoGallery(GalleryStore& store, gallery::Gallery& gallery, int32_t threads, int64_t& refused) {
   refused = 0;
-  LoadBatch batch;
-  if (!MakeLoadBatch(batch)) {
+  LoadBatch batches[2];
+  if (!MakeLoadBatch(batches[0])) {
+    SetMessage(store, "out of memory while loading the gallery");
+    return StatusNoMemory;
+  }
+  if (!MakeLoadBatch(batches[1])) {
+    ReleaseLoadBatch(batches[0]);
     SetMessage(store, "out of memory while loading the gallery");
     return StatusNoMemory;
   }
@@ -427,15 +477,28 @@ int16_t LoadStoreIntoGallery(GalleryStore& store, gallery::Gallery& gallery, int
                  id.data(), LoadRefusalWords(why));
     }
   };
-  const auto flush = [&]() {
-    if (batch.size == 0) return true;
-    status = gallery::AddManyToGallery(gallery, batch.ids, batch.templatePointers, batch.size, threads, batch.statuses);
-    if (status != StatusOk) return false;
-    for (int32_t i = 0; i < batch.size; ++i) {
-      if (batch.statuses[i] != StatusOk) refuse(batch.ids[i], batch.statuses[i]);
+  PendingAdd add{&gallery, nullptr, threads, StatusOk, std::thread()};
+  // Waits for the batch being added and counts its refusals (rows are refused in the order stored).
+  const auto finishAdd = [&]() {
+    if (add.batch == nullptr) return;
+    if (add.helper.joinable()) add.helper.join();
+    LoadBatch& batch = *add.batch;
+    if (add.status != StatusOk && status == StatusOk) status = add.status;
+    if (add.status == StatusOk) {
+      for (int32_t i = 0; i < batch.size; ++i) {
+        if (batch.statuses[i] != StatusOk) refuse(batch.ids[i], batch.statuses[i]);
+      }
     }
     batch.size = 0;
-    return true;
+    batch.idBytesUsed = 0;
+    add.batch = nullptr;
+  };
+  // Adds what batch `which` holds and waits for it (after the batch already under way).
+  const auto addNow = [&](int32_t which) {
+    finishAdd();
+    if (status != StatusOk || batches[which].size == 0) return;
+    StartAdd(add, batches[which]);
+    finishAdd();
   };
   {
     // One read transaction: every row of one state, whatever writers do meanwhile.
@@ -450,27 +513,30 @@ int16_t LoadStoreIntoGallery(GalleryStore& store, gallery::Gallery& gallery, int
     if (status == StatusOk) status = CountStoredTemplates(store, count);
     if (status == StatusOk && count > gallery::kMaxGalleryCount - gallery.count) status = gallery::kGalleryFull;
     if (status == StatusOk) status = gallery::ReserveGallery(gallery, static_cast<int32_t>(gallery.count + count));
+    int32_t filling = 0;
     int result = SQLITE_DONE;
     while (status == StatusOk && (result = sqlite3_step(statement.handle)) == SQLITE_ROW) {
       std::string_view id = TextColumn(statement.handle, 0);
       const int size = sqlite3_column_bytes(statement.handle, 1);
       if (size != kTemplateSize || id.size() > gallery::kMaxIdLength) {
+        // Everything read before this row is added first, so that refusals keep the stored order.
+        addNow(filling);
+        if (status != StatusOk) break;
         refuse(id, size != kTemplateSize ? kStoreWrongSize : gallery::kGalleryBadId);
         continue;
       }
-      const int32_t at = batch.size++;
-      char* idCopy = batch.idBytes + static_cast<size_t>(at) * gallery::kMaxIdLength;
-      std::memcpy(idCopy, id.data(), id.size());
-      batch.ids[at] = std::string_view(idCopy, id.size());
-      uint8_t* templateCopy = batch.templates + static_cast<size_t>(at) * kTemplateSize;
-      std::memcpy(templateCopy, sqlite3_column_blob(statement.handle, 1), kTemplateSize);
-      batch.templatePointers[at] = templateCopy;
-      if (batch.size == kLoadBatch && !flush()) break;
+      if (!TakeRow(batches[filling], id, sqlite3_column_blob(statement.handle, 1))) continue;
+      finishAdd();
+      if (status != StatusOk) break;
+      StartAdd(add, batches[filling]);
+      filling = 1 - filling;
     }
+    finishAdd();
     if (status == StatusOk && result != SQLITE_DONE) status = SqliteFailure(store, "cannot read the Templates");
-    if (status == StatusOk) flush();
+    addNow(filling);
   }
-  ReleaseLoadBatch(batch);
+  ReleaseLoadBatch(batches[0]);
+  ReleaseLoadBatch(batches[1]);
   if (status != StatusOk) {
     while (gallery.count > before) gallery::RemoveFromGallery(gallery, gallery::GalleryId(gallery, gallery.count - 1));
     if (status == StatusNoMemory) SetMessage(store, "out of memory while loading the gallery");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/allocation.h"
 #include "gallery/gallery.h"
 #include "store/sqlite_gallery.h"
 #include "support/engine_fixture.h"
@@ -136,27 +137,35 @@ TEST(SqliteGallery, LoadLeavesOutRowsDamagedBehindItsBack) {
   std::vector<TemplateBytes> templates;
   for (uint8_t score = 10; score < 15; ++score) templates.push_back(MakeSyntheticTemplate(score));
   std::vector<std::string> ids = {"t0", "t1", "t2", "t3", "t4"};
+  // Enough rows behind them for a load to read, check and add several batches at once.
+  constexpr int32_t kRows = 20000;
+  for (int32_t i = static_cast<int32_t>(ids.size()); i < kRows; ++i) ids.push_back("bulk" + std::to_string(i));
   std::vector<StoredTemplate> entries;
-  for (size_t i = 0; i < ids.size(); ++i) entries.push_back(Entry(ids[i], templates[i]));
+  for (size_t i = 0; i < ids.size(); ++i) entries.push_back(Entry(ids[i], templates[i % templates.size()]));
   ASSERT_EQ(store::PutStoredTemplates(s, entries.data(), static_cast<int64_t>(entries.size())), 0);
-  // One byte of t2's body changed by someone else: its CRC no longer matches.
+  // One byte of t2's body and of a late row changed by someone else: their CRCs no longer match.
   TemplateBytes changed = templates[2];
   changed[99] ^= 0xFF;
-  sqlite3_stmt* update = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(s.db, "UPDATE templates SET template = ? WHERE id = 't2'", -1, &update, nullptr),
-            SQLITE_OK);
-  sqlite3_bind_blob(update, 1, changed.data(), static_cast<int>(changed.size()), SQLITE_STATIC);
-  ASSERT_EQ(sqlite3_step(update), SQLITE_DONE);
-  sqlite3_finalize(update);
+  for (const char* id : {"t2", "bulk19990"}) {
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(s.db, "UPDATE templates SET template = ? WHERE id = ?", -1, &update, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_blob(update, 1, changed.data(), static_cast<int>(changed.size()), SQLITE_STATIC);
+    sqlite3_bind_text(update, 2, id, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(update), SQLITE_DONE);
+    sqlite3_finalize(update);
+  }
 
   gallery::Gallery g{};
   gallery::InitGallery(g);
   ASSERT_EQ(gallery::AddToGallery(g, "t4", templates[0].data()), 0) << "already in memory";
   int64_t refused = 0;
   ASSERT_EQ(store::LoadStoreIntoGallery(s, g, 2, refused), 0);
-  EXPECT_EQ(refused, 2);  // t2 damaged, t4 held already
-  EXPECT_NE(std::string(s.message).find("'t2'"), std::string::npos) << s.message;
-  EXPECT_EQ(g.count, 4);
+  EXPECT_EQ(refused, 3);  // t2 and bulk19990 damaged, t4 held already
+  EXPECT_NE(std::string(s.message).find("'t2'"), std::string::npos) << "the first in stored order: " << s.message;
+  EXPECT_EQ(g.count, kRows - 2);
+  EXPECT_LT(gallery::FindInGallery(g, "bulk19990"), 0);
+  EXPECT_GE(gallery::FindInGallery(g, "bulk19999"), 0);
   for (const char* id : {"t0", "t1", "t3"}) {
     const int32_t index = gallery::FindInGallery(g, id);
     ASSERT_GE(index, 0) << id;
@@ -165,6 +174,39 @@ TEST(SqliteGallery, LoadLeavesOutRowsDamagedBehindItsBack) {
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), templates[static_cast<size_t>(id[1] - '0')].begin())) << id;
   }
   gallery::ReleaseGallery(g);
+}
+
+// Every allocation of a load made to fail in turn: the load reports it and the gallery is as before.
+TEST(SqliteGallery, LoadAllocationFailuresLeaveTheGalleryAsItWas) {
+  TempDir dir;
+  StoreHolder holder;
+  GalleryStore& s = holder.store;
+  ASSERT_EQ(store::CreateGalleryStore(s, dir.File("g.db").c_str()), 0);
+  const TemplateBytes sound = MakeSyntheticTemplate();
+  const StoredTemplate entries[] = {Entry("a", sound), Entry("b", sound), Entry("c", sound)};
+  ASSERT_EQ(store::PutStoredTemplates(s, entries, 3), 0);
+  const auto run = [&](int64_t fail, int64_t& sites) {
+    gallery::Gallery g{};
+    gallery::InitGallery(g);
+    EXPECT_EQ(gallery::AddToGallery(g, "held", sound.data()), 0);
+    const int64_t heldBefore = BlocksHeld();
+    int64_t refused = 0;
+    ArmAllocationFailure(fail);
+    const int16_t status = store::LoadStoreIntoGallery(s, g, 2, refused);
+    sites = AllocationsSoFar();
+    ArmAllocationFailure(0);
+    EXPECT_EQ(BlocksHeld(), heldBefore) << "allocation " << fail;
+    EXPECT_EQ(g.count, status == 0 ? 4 : 1) << "allocation " << fail;
+    EXPECT_EQ(gallery::FindInGallery(g, "held"), 0) << "allocation " << fail;
+    gallery::ReleaseGallery(g);
+    return status;
+  };
+  int64_t sites = 0;
+  ASSERT_EQ(run(0, sites), 0);
+  for (int64_t fail = 1; fail <= sites; ++fail) {
+    int64_t ignored = 0;
+    EXPECT_EQ(run(fail, ignored), StatusNoMemory) << "allocation " << fail;
+  }
 }
 
 // A writer killed while its import transaction is open: the file holds what it held before, passes
