@@ -13,7 +13,8 @@ ULP_CONTROL := build/ulp-control
 FUZZ_TIME ?= 60
 
 .PHONY: all deps build windows test test-release test-install test-asan test-windows test-knife-edge test-math test-fuzz \
-	test-tsan fuzz fuzz-build oom memcheck demo bench install package clean test-postgres bench-postgres
+	test-tsan fuzz fuzz-build oom memcheck demo bench install package clean test-postgres bench-postgres \
+	test-postgres-soak
 
 all: build
 
@@ -83,6 +84,12 @@ test-tsan: deps $(TSAN)/CMakeCache.txt
 # so it runs as root on CI; the servers then run as the unprivileged user postgres.
 test-postgres: build
 	postgres/test/run_tests.sh $(RELEASE)
+
+# One PostgreSQL backend through a million calls of the per-row functions (and a thousand image
+# calls), its resident memory read after every tenth; any growth beyond 1 MB fails. Takes minutes,
+# so it is not part of `make test`.
+test-postgres-soak: build
+	postgres/test/soak.sh $(RELEASE)
 
 # The build installed into a temporary prefix and used from outside: examples with find_package,
 # pkg-config and add_subdirectory, run on a shared set; the installed exports and tool checked.

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +39,19 @@ std::string IdOf(size_t i) {
   char id[32];
   std::snprintf(id, sizeof(id), "person-%08zu", i);
   return id;
+}
+
+// Processor time of the whole process (every thread), in the program and in the kernel.
+struct CpuSeconds {
+  double user;
+  double system;
+};
+
+CpuSeconds ProcessCpu() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds{static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6,
+                    static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6};
 }
 
 struct GalleryHolder {
@@ -129,6 +144,79 @@ BENCHMARK(BM_GalleryIdentify)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Scaling over threads on a gallery of 100 000: for each probe, the search on 1, 2, 4 and 8 threads
+// one after the other (so that the machine's load weighs on every count alike), reported as the
+// median over the probes of each count's comparisons per second in all and as its ratio to one
+// thread's. The load average before and after the run says how much of the machine was free: on a
+// shared machine a ratio below the thread count can be other work, not a limit of the search.
+// What the load cannot hide: the processor time all threads spend per comparison, as a ratio to
+// one thread's (cpu_x1_N). Shared cache lines, a contended counter or a saturated memory bus would
+// raise it; waiting for a core while other programs run does not.
+// Arg: 0 = every score exact, 1 = the best 10.
+void BM_GalleryScaling(benchmark::State& state) {
+  if (SkipWithoutPrints(state)) return;
+  constexpr size_t kSize = 100000;
+  constexpr int32_t kThreadCounts[] = {1, 2, 4, 8};
+  const bool topOnly = state.range(0) != 0;
+  GalleryHolder holder;
+  if (!Fill(holder, kSize)) {
+    state.SkipWithError("the gallery could not be filled");
+    return;
+  }
+  const auto& prints = SharedPrints();
+  std::vector<int16_t> scores(kSize);
+  std::vector<gallery::GalleryMatch> matches(kTop);
+  std::vector<std::vector<double>> rates(std::size(kThreadCounts));
+  std::vector<std::vector<double>> ratios(std::size(kThreadCounts));
+  std::vector<std::vector<double>> cpuRatios(std::size(kThreadCounts));
+  double loadBefore[1] = {0.0};
+  double loadAfter[1] = {0.0};
+  getloadavg(loadBefore, 1);
+  gallery::GalleryProbe probe;
+  gallery::InitGalleryProbe(probe, kBenchMode);
+  for (auto _ : state) {
+    for (size_t p = kProbeImpression; p < prints.size(); p += kImpressions) {
+      if (gallery::PrepareImageProbe(probe, prints[p].pixels.data(), prints[p].width, prints[p].height) != 0) continue;
+      double single = 0.0;
+      double singleCpu = 0.0;
+      for (size_t t = 0; t < std::size(kThreadCounts); ++t) {
+        const CpuSeconds cpuBefore = ProcessCpu();
+        const Clock::time_point start = Clock::now();
+        int32_t found = 0;
+        if (topOnly) {
+          gallery::IdentifyInGallery(holder.gallery, probe, kTop, kThreadCounts[t], matches.data(), found);
+        } else {
+          gallery::ScoreGallery(holder.gallery, probe, kThreadCounts[t], scores.data());
+        }
+        const double rate = static_cast<double>(kSize) / SecondsSince(start);
+        const CpuSeconds cpuAfter = ProcessCpu();
+        const double cpu = cpuAfter.user + cpuAfter.system - cpuBefore.user - cpuBefore.system;
+        benchmark::DoNotOptimize(scores.data());
+        if (t == 0) {
+          single = rate;
+          singleCpu = cpu;
+        }
+        rates[t].push_back(rate);
+        ratios[t].push_back(rate / single);
+        cpuRatios[t].push_back(cpu / singleCpu);
+      }
+    }
+  }
+  gallery::ReleaseGalleryProbe(probe);
+  getloadavg(loadAfter, 1);
+  if (rates[0].empty()) return;
+  for (size_t t = 0; t < std::size(kThreadCounts); ++t) {
+    const std::string threads = std::to_string(kThreadCounts[t]);
+    state.counters["per_s_" + threads] = Median(rates[t]);
+    if (t == 0) continue;
+    state.counters["x1_" + threads] = Median(ratios[t]);
+    state.counters["cpu_x1_" + threads] = Median(cpuRatios[t]);
+  }
+  state.counters["load_before"] = loadBefore[0];
+  state.counters["load_after"] = loadAfter[0];
+}
+BENCHMARK(BM_GalleryScaling)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Filling a gallery from Template bytes (each checked once), and what it holds per Template.
 void BM_GalleryLoad(benchmark::State& state) {
   if (SkipWithoutPrints(state)) return;
@@ -165,18 +253,6 @@ namespace {
 // load took in the process and in the kernel (mostly clearing fresh pages). The yardstick, in the
 // same run: obtaining the records' memory as the gallery does and touching it once. On some virtual
 // machines every fresh page costs a fault in the hypervisor, and that alone takes seconds here.
-struct CpuSeconds {
-  double user;
-  double system;
-};
-
-CpuSeconds ProcessCpu() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return CpuSeconds{static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6,
-                    static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6};
-}
-
 double ScanSeconds(store::GalleryStore& s) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(s.db, "SELECT id, template FROM templates ORDER BY rowid", -1, &statement, nullptr) != 0) {
