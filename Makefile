@@ -85,9 +85,9 @@ test-tsan: deps $(TSAN)/CMakeCache.txt
 test-postgres: build
 	postgres/test/run_tests.sh $(RELEASE)
 
-# One PostgreSQL backend through a million calls of the per-row functions (and a thousand image
-# calls), its resident memory read after every tenth; any growth beyond 1 MB fails. Takes minutes,
-# so it is not part of `make test`.
+# One PostgreSQL backend through a million calls of each per-row function (and a thousand image
+# calls), its private memory read after every tenth; growth beyond 2 MB fails. Takes minutes, so
+# it is not part of `make test`.
 test-postgres-soak: build
 	postgres/test/soak.sh $(RELEASE)
 
