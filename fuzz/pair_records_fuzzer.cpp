@@ -70,7 +70,7 @@ std::vector<uint8_t> SealedFPCode(const uint8_t* bytes, size_t size, bool crowde
   const size_t available = size > 9 ? (size - 9) / 8 : 0;
   const size_t count = crowded ? QUORIX_PAIR_MAX_MINUTIAE + 1 : std::min(available, kMaxSealedCount);
   std::vector<uint8_t> code(9 + 8 * count, 0);
-  std::memcpy(code.data(), bytes, std::min<size_t>(size, 9));
+  std::copy_n(bytes, std::min<size_t>(size, 9), code.begin());  // the input may be empty: no memcpy of null
   for (size_t i = 0; i < count; ++i) {
     const size_t from = 9 + 8 * (i % std::max<size_t>(available, 1));
     if (from + 8 <= size) std::memcpy(code.data() + 9 + 8 * i, bytes + from, 8);

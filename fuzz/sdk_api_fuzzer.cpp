@@ -187,7 +187,7 @@ std::vector<uint8_t> SealedFPCode(const std::vector<uint8_t>& payload) {
                                : 0;
   const size_t count = std::min<size_t>(available, kMaxSealedCount);
   std::vector<uint8_t> code(QUORIX_FP_CODE_HEADER_SIZE + QUORIX_FP_CODE_MINUTIA_SIZE * count, 0);
-  std::memcpy(code.data(), payload.data(), std::min(payload.size(), code.size()));
+  std::copy_n(payload.begin(), std::min(payload.size(), code.size()), code.begin());
   code[4] = 1;
   code[5] = static_cast<uint8_t>(code.size() & 0xFF);
   code[6] = static_cast<uint8_t>(code.size() >> 8);
@@ -199,7 +199,7 @@ std::vector<uint8_t> SealedFPCode(const std::vector<uint8_t>& payload) {
 
 std::vector<uint8_t> SealedTemplate(const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> record(QUORIX_TEMPLATE_SIZE, 0);
-  std::memcpy(record.data(), payload.data(), std::min(payload.size(), record.size()));
+  std::copy_n(payload.begin(), std::min(payload.size(), record.size()), record.begin());
   record[4] = 1;
   record[5] = static_cast<uint8_t>(816 & 0xFF);
   record[6] = static_cast<uint8_t>(816 >> 8);
