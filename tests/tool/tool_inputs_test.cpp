@@ -206,7 +206,7 @@ TEST(ToolMain, AFailedAllocationIsOneMessageAndStatusTwo) {
 }
 
 // A picture the encoders cannot address is refused before any encoding (the pixels are never
-// touched, so none are needed here).
+// touched, so none are needed here), and show refuses before drawing it.
 TEST(PictureWriter, RefusesPicturesOfTwoGibibytesOrMore) {
   ScratchDir dir;
   const Picture huge{30000, 24000, 3, {}};
@@ -216,6 +216,15 @@ TEST(PictureWriter, RefusesPicturesOfTwoGibibytesOrMore) {
     EXPECT_NE(error.find("2 GiB or more"), std::string::npos) << error;
   }
   EXPECT_TRUE(dir.Names().empty());
+  // show asks before it processes the print: 3400 x 3400 at scale 8 is a 2.2 GB picture.
+  WritePgm(dir.path / "big.pgm", Flat(3400, 3400));
+  const auto start = std::chrono::steady_clock::now();
+  const ToolRun run = RunTool({"show", dir / "big.pgm", "-o", dir / "p.png", "--scale", "8"});
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("p.png: the picture would be 27200 x 27200 pixels, 2 GiB or more"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.pgm"});
 }
 
 }  // namespace

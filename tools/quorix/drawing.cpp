@@ -67,7 +67,7 @@ Picture LightenedPrint(const GreyImage& print, int32_t scale) {
   Picture picture;
   picture.width = print.width * scale;
   picture.height = print.height * scale;
-  picture.channels = 3;
+  picture.channels = kPictureChannels;
   picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3);
   for (int32_t y = 0; y < picture.height; ++y) {
     for (int32_t x = 0; x < picture.width; ++x) {

@@ -23,8 +23,11 @@ inline constexpr Rgb kUnknownTypeColour{240, 150, 0};  // orange diamonds (minut
 inline constexpr Rgb kSkeletonColour{0, 170, 60};      // green
 inline constexpr int32_t kLargestScale = 8;
 
+inline constexpr int32_t kPictureChannels = 3;  // DrawMinutiae's pictures are RGB
+
 // The print at `scale`, lightened so the marks stand out, with the skeleton (nonzero pixels of
 // `skeleton`, when it has any) and the minutiae drawn over it.
+
 Picture DrawMinutiae(const GreyImage& print, const std::vector<MinutiaPoint>& minutiae, const GreyImage& skeleton,
                      int32_t scale);
 

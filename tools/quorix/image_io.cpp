@@ -263,6 +263,16 @@ bool LoadGreyImage(const std::string& path, LoadedImage& loaded, std::string& er
   return LoadWithStb(bytes, loaded, error);
 }
 
+bool PictureEncodable(const std::string& path, int64_t width, int64_t height, int32_t channels, std::string& error) {
+  const std::string extension = LowerExtension(path);
+  if (extension == ".tif" || extension == ".tiff") return true;  // written row by row; libtiff reports its limit
+  if (width * height * channels < int64_t{INT32_MAX}) return true;
+  error = "the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
+          " pixels, 2 GiB or more, which the PNG, BMP and JPEG encoders cannot write (a .tif can be larger, or "
+          "lower --scale)";
+  return false;
+}
+
 bool WritePicture(const std::string& path, const Picture& picture, std::string& error) {
   const std::string extension = LowerExtension(path);
   if (extension == ".tif" || extension == ".tiff") {
@@ -273,12 +283,7 @@ bool WritePicture(const std::string& path, const Picture& picture, std::string& 
         },
         error);
   }
-  const int64_t pictureBytes = int64_t{picture.width} * picture.height * picture.channels;
-  if (pictureBytes >= int64_t{INT32_MAX}) {
-    error = "the picture would be " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-            " pixels, 2 GiB or more, which the picture encoders cannot write";
-    return false;
-  }
+  if (!PictureEncodable(path, picture.width, picture.height, picture.channels, error)) return false;
   std::vector<uint8_t> encoded;
   const int stride = picture.width * picture.channels;
   int done = 0;

@@ -43,6 +43,11 @@ struct Picture {
 // address, are refused.
 bool WritePicture(const std::string& path, const Picture& picture, std::string& error);
 
+// False, with `error` saying why, when a picture of that size cannot be written in the format the
+// path's extension names: the PNG, BMP and JPEG encoders address at most 2 GiB of pixels. Callers
+// ask before drawing a picture they could not write.
+bool PictureEncodable(const std::string& path, int64_t width, int64_t height, int32_t channels, std::string& error);
+
 // The extensions WritePicture takes, for messages.
 inline constexpr const char* kPictureFormats = ".png, .bmp, .jpg or .tif";
 

@@ -38,6 +38,11 @@ int RunShow(const Command& command, const Arguments& arguments) {
     return kExitError;
   }
   if (!loaded.notice.empty()) ReportNote(path, loaded.notice);
+  if (!PictureEncodable(*output, int64_t{loaded.image.width} * scale, int64_t{loaded.image.height} * scale,
+                        kPictureChannels, error)) {
+    ReportError(*output, error);
+    return kExitError;
+  }
   FingerprintEngine engine(mode);
   const Result<std::vector<uint8_t>> code = engine.CreateFPCode(loaded.image.view());
   if (!code.ok()) {
