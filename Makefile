@@ -86,8 +86,8 @@ test-postgres: build
 	postgres/test/run_tests.sh $(RELEASE)
 
 # One PostgreSQL backend through a million calls of each per-row function (and a thousand image
-# calls), its private memory read after every tenth; growth beyond 2 MB fails. Takes minutes, so
-# it is not part of `make test`.
+# calls), its private memory read after every tenth; lows rising by more than 4 MB fail. Takes
+# minutes, so it is not part of `make test`.
 test-postgres-soak: build
 	postgres/test/soak.sh $(RELEASE)
 

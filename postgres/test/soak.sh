@@ -3,22 +3,23 @@
 # (image and FP code probes) CALLS times each, and quorix_fp_code on a small image CALLS / 1000
 # times, in ROUNDS rounds of separate statements, as a long-lived application connection would.
 # After a warm-up and after every round the backend's resident memory is read from
-# /proc/PID/status. Its private part (RssAnon: what a leak grows) may rise by at most ALLOWED_KB
-# from the warm-up to the lowest of the last three rounds: the C library's allocator keeps and
-# returns freed blocks in steps of a few MB, so one reading can stand high, while a leak raises
-# every later one (2 MB over three million calls is less than a byte a call). The warm-up is WARMUP
+# /proc/PID/status. Its private part (RssAnon: what a leak grows) goes up and down in a sawtooth
+# of about 3.5 MB (the C library's allocator keeps freed blocks and gives them back in steps), so
+# the check compares lows: the lowest reading of the second half of the rounds may exceed the
+# lowest of the warm-up and the first half by at most ALLOWED_KB. A leak raises every low: four
+# bytes a call would lift it by 6 MB over the 1.5 million calls between the halves. The warm-up is WARMUP
 # short rounds: over the first few dozen statements that score many rows with an image probe, the
 # heap grows by about 4 MB and then holds steady, which is no leak but would hide one. The
 # arguments come from a table, so that every row calls the function and nothing is folded into a
 # constant. Not part of `make test`: it takes minutes.
 #
-# Usage: soak.sh BUILD_DIR   (environment: CALLS=1000000 ROUNDS=10 WARMUP=30 ALLOWED_KB=2048)
+# Usage: soak.sh BUILD_DIR   (environment: CALLS=1000000 ROUNDS=10 WARMUP=30 ALLOWED_KB=4096)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:?usage: soak.sh BUILD_DIR}" && pwd)"
 shared="$(cd "$root/.." && pwd)/shared"
-calls="${CALLS:-1000000}" rounds="${ROUNDS:-10}" warmup="${WARMUP:-30}" allowed="${ALLOWED_KB:-2048}"
+calls="${CALLS:-1000000}" rounds="${ROUNDS:-10}" warmup="${WARMUP:-30}" allowed="${ALLOWED_KB:-4096}"
 source "$here/pg_servers.sh"
 
 if [ ! -d "$shared/data/fingerprints" ]; then
@@ -90,12 +91,13 @@ echo "a warm-up of $warmup short rounds; the backend's resident memory:"
 awk '{ printf "  %-9s VmRSS %7d kB, RssAnon %7d kB\n", $1 == "warm-up" ? "warm-up" : "round " $2, $(NF - 1), $NF }' \
   "$work/rounds.txt"
 awk -v allowed="$allowed" -v rounds="$rounds" '
-  NR == 1 { first = $NF; last = -1 }
-  NR > 1 && NR > rounds - 2 && (last < 0 || $NF < last) { last = $NF }
-  NR > 1 && $NF > highest { highest = $NF }
+  function lower(low, value) { return low < 0 || value < low ? value : low }
+  NR == 1 { first = $NF; early = -1; late = -1 }
+  NR <= 1 + int(rounds / 2) { early = lower(early, $NF) }
+  NR > 1 + int(rounds / 2) { late = lower(late, $NF) }
+  $NF > highest { highest = $NF }
   END {
-    growth = last - first
-    printf "private memory from the warm-up to the lowest of the last three rounds: %+d kB (allowed %d kB);", growth,
-      allowed
-    printf " highest reading %+d kB\n", highest - first
+    growth = late - early
+    printf "lowest private memory, second half of the rounds against the warm-up and first half: %+d kB", growth
+    printf " (allowed %d kB); highest reading %+d kB over the warm-up\n", allowed, highest - first
     exit growth > allowed ? 1 : 0 }' "$work/rounds.txt" || { echo "postgres soak: the backend grew" >&2; exit 1; }
