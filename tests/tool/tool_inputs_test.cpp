@@ -101,6 +101,9 @@ TEST_F(ToolInputs, HostileFilesAreRefusedAtOnceNamingTheFile) {
   WriteBytes(dir.path / "header-only.pgm", std::vector<uint8_t>(pgm.begin(), pgm.begin() + header));
   WriteBytes(dir.path / "half.pgm", std::vector<uint8_t>(pgm.begin(), pgm.begin() + header + 64 * 24));
   WriteBytes(dir.path / "cut.pgm", std::vector<uint8_t>(pgm.begin(), pgm.end() - 64 * 48 / 10));
+  std::filesystem::create_directory(dir.path / "set");  // an evaluation set with one impression cut
+  WritePgm(dir.path / "set" / "1_1.pgm", Flat(64, 48));
+  WriteBytes(dir.path / "set" / "1_2.pgm", std::vector<uint8_t>(pgm.begin(), pgm.end() - 64 * 48 / 10));
   WriteBytes(dir.path / "huge.jpg", JpegClaiming(32767, 32767));
   WriteBytes(dir.path / "lying.jpg", JpegClaiming(4000, 4000));
   WriteBytes(dir.path / "bomb.png", PngClaiming(dir, 32767, 32767));
@@ -130,6 +133,8 @@ TEST_F(ToolInputs, HostileFilesAreRefusedAtOnceNamingTheFile) {
       {{"extract", "header-only.pgm"}, "header-only.pgm: damaged image: the pixel data is cut short (0 of 3072 bytes)"},
       {{"extract", "half.pgm"}, "half.pgm: damaged image: the pixel data is cut short (1536 of 3072 bytes)"},
       {{"show", "cut.pgm", "-o", "p.png"}, "cut.pgm: damaged image: the pixel data is cut short"},
+      {{"evaluate", "set"},
+       "1_2.pgm: damaged image: the pixel data is cut short (2765 of 3072 bytes); nothing evaluated"},
       {{"extract", "huge.jpg"}, "huge.jpg: the image is 32767 x 32767 = 1073676289 pixels, above the cap of 100000000"},
       {{"extract", "lying.jpg"}, "lying.jpg: damaged image: its header claims 4000 x 4000 pixels, far more than its"},
       {{"extract", "bomb.png"}, "bomb.png: the image is 32767 x 32767"},
