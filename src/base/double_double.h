@@ -40,4 +40,15 @@ inline DoubleDouble TwoProduct(double a, double b) {
   return DoubleDouble{p, ((aHigh * bHigh - p) + aHigh * bLow + aLow * bHigh) + aLow * bLow};
 }
 
+// a · b exactly when b has at most 26 significant bits: only a needs splitting (the same value as
+// TwoProduct, whose split of such a b leaves it whole).
+inline DoubleDouble TwoProductByShort(double a, double b) {
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+  const double ca = kSplitter * a;
+  const double aHigh = ca - (ca - a);
+  const double aLow = a - aHigh;
+  const double p = a * b;
+  return DoubleDouble{p, (aHigh * b - p) + aLow * b};
+}
+
 }  // namespace quorix::math

@@ -4,6 +4,7 @@
 // atan((t − c)/(1 + tc)) with c = i/128 from the table and a short odd polynomial. Accurate step:
 // t in multi-word fixed point and Euler's series atan t = (t/(1+t²)) Σ (2n)!!/(2n+1)!! (t²/(1+t²))^n,
 // or, for small t, the Taylor series scaled so that tiny and subnormal results keep their precision.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -31,7 +32,12 @@ constexpr double kFastError = 0x1p-67;  // relative error of the fast step, belo
 constexpr double kTableSteps = 128.0;
 constexpr int32_t kSmallRatioExponent = -5;  // below, the scaled Taylor series of the accurate step
 
-int64_t NearestInteger(double v) { return static_cast<int64_t>(v + 0.5); }  // v ≥ 0
+constexpr double kFastRounding = RoundingConstant(kFastError);
+constexpr double kIntegerShifter = 0x1.8p52;  // v + this rounds v ≥ 0 to an integer held in its low bits
+// What the octant adds to ±atan(t): nothing, π/2, π, π/2 (by swapped + 2·xNegative).
+constexpr DoubleDouble kOctantBase[4] = {{0.0, 0.0}, kHalfPi, kPi, kHalfPi};
+
+double FlipSign(double v, uint64_t flip) { return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ (flip << 63)); }
 
 // Puts the octant back: a = atan(t) for the ratio of the smaller to the larger magnitude.
 struct Octant {
@@ -71,18 +77,22 @@ bool FastAtan2(double y, double x, double& result) {
   const double ay = std::fabs(y);
   const double ax = std::fabs(x);
   if (!(ay >= kFastLow && ay <= kFastHigh && ax >= kFastLow && ax <= kFastHigh)) return false;
-  const Octant octant{ay > ax, x < 0, y < 0};
-  const double num = octant.swapped ? ax : ay;
-  const double den = octant.swapped ? ay : ax;
+  // The octant by selection rather than by branch: the signs and the larger magnitude of the
+  // orientation's moments are as good as random to a branch predictor.
+  const double num = ay < ax ? ay : ax;
+  const double den = ay < ax ? ax : ay;
+  const uint64_t swapped = ay > ax ? 1 : 0;
+  const uint64_t xNegative = std::bit_cast<uint64_t>(x) >> 63;
   // t = num/den in double-double: the remainder num − t·den is exact.
   const double tHigh = num / den;
   const DoubleDouble back = TwoProduct(tHigh, den);
   const double tLow = ((num - back.hi) - back.lo) / den;
-  const int64_t i = NearestInteger(tHigh * kTableSteps);
-  const double c = static_cast<double>(i) / kTableSteps;
+  const double shifted = tHigh * kTableSteps + kIntegerShifter;
+  const double c = (shifted - kIntegerShifter) / kTableSteps;
+  const auto i = static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted));
   // δ = (t − c)/(1 + tc), |δ| ≤ 1/256, in double-double.
   const DoubleDouble numerator = TwoSum(tHigh - c, tLow);  // tHigh − c exact (Sterbenz)
-  const DoubleDouble tc = TwoProduct(tHigh, c);
+  const DoubleDouble tc = TwoProductByShort(tHigh, c);
   DoubleDouble denominator = FastTwoSum(1.0, tc.hi);
   denominator.lo += tc.lo + tLow * c;
   const double q1 = numerator.hi / denominator.hi;
@@ -91,22 +101,22 @@ bool FastAtan2(double y, double x, double& result) {
   const DoubleDouble delta = FastTwoSum(q1, q2);
   // atan δ − δ, at most |δ|·2^−17.5: truncation below |δ|·2^−91, evaluation error below |δ|·2^−68.3.
   const double d2 = delta.hi * delta.hi;
+  const double d4 = d2 * d2;
   const double tail =
       delta.hi * d2 *
-      (-0x1.5555555555555p-2 + d2 * (0x1.999999999999ap-3 + d2 * (-0x1.2492492492492p-3 + d2 * 0x1.c71c71c71c71cp-4)));
+      ((-0x1.5555555555555p-2 + d2 * 0x1.999999999999ap-3) + d4 * (-0x1.2492492492492p-3 + d2 * 0x1.c71c71c71c71cp-4));
   const DoubleDouble table = kAtanTable[i];
   const DoubleDouble sum = TwoSum(table.hi, delta.hi);
-  DoubleDouble a = FastTwoSum(sum.hi, sum.lo + table.lo + delta.lo + tail);
-  if (octant.swapped) {
-    const DoubleDouble d = TwoSum(kHalfPi.hi, -a.hi);
-    a = FastTwoSum(d.hi, d.lo + kHalfPi.lo - a.lo);
-  }
-  if (octant.xNegative) {
-    const DoubleDouble d = TwoSum(kPi.hi, -a.hi);
-    a = FastTwoSum(d.hi, d.lo + kPi.lo - a.lo);
-  }
-  if (!RoundsCleanly(a, std::fabs(a.hi) * kFastError)) return false;
-  result = octant.yNegative ? -a.hi : a.hi;
+  const DoubleDouble a = FastTwoSum(sum.hi, sum.lo + table.lo + delta.lo + tail);
+  // The octant back in one step: a, π/2 − a, π − a or π/2 + a (= π − (π/2 − a)).
+  const DoubleDouble base = kOctantBase[swapped + 2 * xNegative];
+  const uint64_t subtract = swapped ^ xNegative;
+  const double aHigh = FlipSign(a.hi, subtract);
+  const double aLow = FlipSign(a.lo, subtract);
+  const DoubleDouble d = TwoSum(base.hi, aHigh);
+  const DoubleDouble angle = FastTwoSum(d.hi, d.lo + base.lo + aLow);
+  if (!RoundsToHead(angle, kFastRounding) && !RoundsCleanly(angle, std::fabs(angle.hi) * kFastError)) return false;
+  result = FlipSign(angle.hi, std::bit_cast<uint64_t>(y) >> 63);
   return true;
 }
 

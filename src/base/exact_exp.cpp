@@ -31,6 +31,7 @@ constexpr double kIntegerShifter = 0x1.8p52;  // x + this rounds x to an integer
 constexpr double kCoarseShifter = 0x1.8p19;   // … and this to a multiple of 2^−33
 // Relative error of the fast step's double-double result, below 2^−68 by the bounds in FastExp.
 constexpr double kFastError = 0x1p-67;
+constexpr double kFastRounding = RoundingConstant(kFastError);
 
 double PowerOfTwo(int32_t m) { return std::bit_cast<double>(static_cast<uint64_t>(m + 1023) << 52); }
 
@@ -107,15 +108,16 @@ bool FastExp(double x, double& result) {
   const double r = rCoarse + rRest;
   // exp(r) − 1 − r, |value| ≤ 2^−18.5: truncation below r^7/5040 < 2^−71, evaluation error below
   // 2^−70.
-  const double p = r * r *
-                   (0.5 + r * (0x1.5555555555555p-3 +
-                               r * (0x1.5555555555555p-5 + r * (0x1.1111111111111p-7 + r * 0x1.6c16c16c16c17p-10))));
+  // Estrin's scheme: the three pairs in parallel, so the chain is three multiplications shorter.
+  const double r2 = r * r;
+  const double p = r2 * ((0.5 + r * 0x1.5555555555555p-3) +
+                         r2 * ((0x1.5555555555555p-5 + r * 0x1.1111111111111p-7) + r2 * 0x1.6c16c16c16c17p-10));
   const DoubleDouble t = kExp2Table[k & (kExp2TableSize - 1)];
   // t·(1 + r + p) = t.hi + t.hi·rCoarse + [t.hi·(rRest + p) + t.lo·(1 + r + p)]; the bracket is
   // below 2^−8 and summed in double with error below 2^−79.
   const DoubleDouble main = FastTwoSum(t.hi, t.hi * rCoarse);
   const DoubleDouble y = FastTwoSum(main.hi, main.lo + (t.hi * (rRest + p) + t.lo * (1.0 + (r + p))));
-  if (!RoundsCleanly(y, std::fabs(y.hi) * kFastError)) return false;
+  if (!RoundsToHead(y, kFastRounding) && !RoundsCleanly(y, std::fabs(y.hi) * kFastError)) return false;
   result = y.hi * PowerOfTwo((k - (k & (kExp2TableSize - 1))) / kExp2TableSize);
   return true;
 }

@@ -3,6 +3,7 @@
 // table's sin(j/64) and cos(j/64), and the addition formulas with short polynomials in s.
 // Accurate step: Payne–Hanek reduction of x·2/π modulo 4 against a long expansion of 2/π, so
 // every double is reduced exactly enough, then Taylor series in multi-word fixed point.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -28,18 +29,26 @@ constexpr double kReductionError = 0x1p-99;  // absolute error of r for 0 < k < 
 constexpr double kFastError = 0x1p-68;       // relative error of the evaluation after reduction
 constexpr double kTableSteps = 64.0;
 
-int64_t NearestInteger(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
+constexpr double kFastRounding = RoundingConstant(0x1p-67);  // for results ≥ 2^−28: error below 2^−67.8
+constexpr double kSmallestQuickResult = 0x1p-28;
+constexpr double kIntegerShifter = 0x1.8p52;  // v + this rounds v ≥ 0 to an integer held in its low bits (v < 2^51)
 
-// sin(a) or cos(a) for a = a.hi + a.lo in [0, π/4 + 2^−40], relative error below 2^−70:
+double FlipSign(double v, uint64_t flip) { return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ (flip << 63)); }
+
+// sin(a) or cos(a) for a = a.hi + a.lo in [0, π/4 + 2^−30], relative error below 2^−70:
 // with j/64 the nearest table point and σ = a − j/64, sin(a) = S·cos σ + C·sin σ and
-// cos(a) = C·cos σ − S·sin σ. The table's heads S.hi and C.hi have 27 bits and σ's head sHead 26,
-// so their products are exact, as is sHead² and the product of a head with the 26-bit head of
-// −sHead²/2; what is left over is below 2^−23 and summed in double (measured error about 2^−71).
-DoubleDouble SinOrCosOfReduced(DoubleDouble a, bool wantSin) {
+// cos(a) = C·cos σ − S·sin σ, both A·cos σ + B·sin σ with (A, B) = (S, C) or (C, −S), picked by
+// index rather than by branch (which one is wanted depends on the quadrant, which a branch predictor
+// cannot guess). The table's heads A.hi and B.hi have 27 bits and σ's head sHead 26, so their
+// products are exact, as is sHead² and the product of a head with the 26-bit head of −sHead²/2; what
+// is left over is below 2^−23 and summed in double (measured error about 2^−71).
+DoubleDouble SinOrCosOfReduced(DoubleDouble a, uint64_t wantSin) {
   constexpr double kHeadShifter = 0x1.8p20;  // rounds |σ| ≤ 2^−7 to a multiple of 2^−32
   constexpr double kSplitter = 134217729.0;  // 2^27 + 1: Veltkamp's split into 26-bit halves
-  const int64_t j = NearestInteger(a.hi * kTableSteps);
-  const double s = a.hi - static_cast<double>(j) / kTableSteps;  // exact, |s| ≤ 1/128
+  const double shifted = a.hi * kTableSteps + kIntegerShifter;
+  const double jd = shifted - kIntegerShifter;
+  const auto j = static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted));
+  const double s = a.hi - jd / kTableSteps;  // exact, |s| ≤ 1/128
   const double sHead = (s + kHeadShifter) - kHeadShifter;
   const double sRest = (s - sHead) + a.lo;  // σ = sHead + sRest
   const double sigma = sHead + sRest;
@@ -47,38 +56,36 @@ DoubleDouble SinOrCosOfReduced(DoubleDouble a, bool wantSin) {
   const double split = kSplitter * half;
   const double halfHead = split - (split - half);
   const double s2 = sigma * sigma;
+  const double s4 = s2 * s2;
   // cos σ − 1 − half and sin σ − σ: truncation below σ^9/9! < 2^−81, evaluation error below 2^−75.
   const double cosRest = (half - halfHead) - sRest * (sHead + 0.5 * sRest) +
-                         s2 * s2 * (0x1.5555555555555p-5 + s2 * (-0x1.6c16c16c16c17p-10 + s2 * 0x1.a01a01a01a01ap-16));
+                         s4 * ((0x1.5555555555555p-5 - s2 * 0x1.6c16c16c16c17p-10) + s4 * 0x1.a01a01a01a01ap-16);
   const double sinRest =
-      sigma * s2 * (-0x1.5555555555555p-3 + s2 * (0x1.1111111111111p-7 - s2 * 0x1.a01a01a01a01ap-13));
-  const DoubleDouble S = kSinTable[j];
-  const DoubleDouble C = kCosTable[j];
-  if (wantSin) {
-    // S + C·sHead + S·halfHead (each exact, in decreasing order) + the small rest.
-    const DoubleDouble h1 = FastTwoSum(S.hi, C.hi * sHead);
-    const DoubleDouble h2 = FastTwoSum(h1.hi, S.hi * halfHead);
-    const double low = h1.lo + h2.lo + S.lo + S.lo * (half + cosRest) + C.lo * (sigma + sinRest) +
-                       (S.hi * cosRest + C.hi * (sRest + sinRest));
-    return FastTwoSum(h2.hi, low);
-  }
-  const DoubleDouble h1 = FastTwoSum(C.hi, -(S.hi * sHead));
-  const DoubleDouble h2 = FastTwoSum(h1.hi, C.hi * halfHead);
-  const double low = h1.lo + h2.lo + C.lo + C.lo * (half + cosRest) - S.lo * (sigma + sinRest) +
-                     (C.hi * cosRest - S.hi * (sRest + sinRest));
+      sigma * s2 * ((-0x1.5555555555555p-3 + s2 * 0x1.1111111111111p-7) - s4 * 0x1.a01a01a01a01ap-13);
+  const DoubleDouble* const tables[2] = {kCosTable, kSinTable};
+  const DoubleDouble A = tables[wantSin][j];
+  const DoubleDouble S = tables[1 - wantSin][j];
+  const DoubleDouble B{FlipSign(S.hi, 1 - wantSin), FlipSign(S.lo, 1 - wantSin)};
+  // A + B·sHead + A·halfHead (each exact, in decreasing order) + the small rest, summed pairwise.
+  const DoubleDouble h1 = FastTwoSum(A.hi, B.hi * sHead);
+  const DoubleDouble h2 = FastTwoSum(h1.hi, A.hi * halfHead);
+  const double low = ((h1.lo + h2.lo) + (A.lo + A.lo * (half + cosRest))) +
+                     (B.lo * (sigma + sinRest) + (A.hi * cosRest + B.hi * (sRest + sinRest)));
   return FastTwoSum(h2.hi, low);
 }
 
 // Which of sin and cos of the reduced angle gives f(x) for f = sin or cos, x ≥ 0 in quadrant q
-// (x = qπ/2 + angle modulo 2π), and with which sign.
+// (x = qπ/2 + angle modulo 2π), and whether to negate it; as bits, for selection without branches.
 struct QuadrantRule {
-  bool useSin;
-  bool negate;
+  uint64_t useSin;
+  uint64_t negate;
 };
 
-QuadrantRule RuleOf(bool wantCos, int64_t q) {
-  if (!wantCos) return QuadrantRule{(q & 1) == 0, q >= 2};
-  return QuadrantRule{(q & 1) != 0, q == 1 || q == 2};
+QuadrantRule RuleOf(bool wantCos, uint64_t q) {
+  const uint64_t low = q & 1;
+  const uint64_t high = (q >> 1) & 1;
+  if (!wantCos) return QuadrantRule{1 - low, high};
+  return QuadrantRule{low, low ^ high};
 }
 
 bool FastSinOrCos(double x, bool wantCos, double& result) {
@@ -92,20 +99,25 @@ bool FastSinOrCos(double x, bool wantCos, double& result) {
     result = 1.0;
     return true;
   }
-  const int64_t k = NearestInteger(ax * kTwoOverPi);
-  const auto kd = static_cast<double>(k);
+  // k = ax·2/π rounded to an integer by the shifter: its low bits then hold k.
+  const double shifted = ax * kTwoOverPi + kIntegerShifter;
+  const double kd = shifted - kIntegerShifter;
+  const uint64_t k = std::bit_cast<uint64_t>(shifted);
   const double first = ax - kd * kHalfPi1;  // exact (Sterbenz), k·kHalfPi1 exact
   DoubleDouble r = TwoSum(first, -(kd * kHalfPi2));
   r = TwoSum(r.hi, r.lo - kd * kHalfPi3);
-  const bool rNegative = r.hi < 0;
-  if (rNegative) r = DoubleDouble{-r.hi, -r.lo};
+  // |r|, and the sign of r taken into the rule: sin is odd, cos even.
+  const uint64_t rNegative = std::bit_cast<uint64_t>(r.hi) >> 63;
+  r = DoubleDouble{FlipSign(r.hi, rNegative), FlipSign(r.lo, rNegative)};
   QuadrantRule rule = RuleOf(wantCos, k & 3);
-  if (rule.useSin && rNegative) rule.negate = !rule.negate;
-  if (!wantCos && x < 0) rule.negate = !rule.negate;
+  rule.negate ^= rule.useSin & rNegative;
+  if (!wantCos) rule.negate ^= std::bit_cast<uint64_t>(x) >> 63;
   const DoubleDouble y = SinOrCosOfReduced(r, rule.useSin);
-  const double error = std::fabs(y.hi) * kFastError + (k == 0 ? 0.0 : kReductionError);
-  if (!RoundsCleanly(y, error)) return false;
-  result = rule.negate ? -y.hi : y.hi;
+  if (!(y.hi >= kSmallestQuickResult && RoundsToHead(y, kFastRounding))) {
+    const double error = std::fabs(y.hi) * kFastError + (kd == 0.0 ? 0.0 : kReductionError);
+    if (!RoundsCleanly(y, error)) return false;
+  }
+  result = FlipSign(y.hi, rule.negate);
   return true;
 }
 
@@ -158,8 +170,8 @@ int64_t ReduceByHalfPi(DoubleParts x, int32_t n, WideFixed& fraction) {
 bool AccurateSinOrCosAt(double x, bool wantCos, int32_t n, double& result) {
   WideFixed fraction;
   const int64_t q = ReduceByHalfPi(Decompose(x), n, fraction);
-  QuadrantRule rule = RuleOf(wantCos, q);
-  if (!wantCos && x < 0) rule.negate = !rule.negate;
+  QuadrantRule rule = RuleOf(wantCos, static_cast<uint64_t>(q));
+  if (!wantCos && x < 0) rule.negate ^= 1;
   // Past the octant, fold: the angle (1 − f)·π/2 with sin and cos exchanged.
   WideFixed half;
   WideSetInteger(half, 0, n);
@@ -168,7 +180,7 @@ bool AccurateSinOrCosAt(double x, bool wantCos, int32_t n, double& result) {
     WideFixed one;
     WideSetInteger(one, 1, n);
     WideSubtract(one, fraction, fraction, n);
-    rule.useSin = !rule.useSin;
+    rule.useSin ^= 1;
   }
   WideFixed halfPi;
   WideSetConstant(halfPi, kPiWords, n);
@@ -181,7 +193,7 @@ bool AccurateSinOrCosAt(double x, bool wantCos, int32_t n, double& result) {
   // two sums so that every operation stays unsigned.
   WideFixed term;
   uint32_t i = 0;
-  if (rule.useSin) {
+  if (rule.useSin != 0) {
     term = angle;
     i = 1;
   } else {
@@ -203,7 +215,7 @@ bool AccurateSinOrCosAt(double x, bool wantCos, int32_t n, double& result) {
   // Each term is off by at most 16 ulps (the angle's and square's errors shrink with the factorial).
   WideFixed value;
   WideSubtract(added, subtracted, value, n);
-  return WideRoundsTo(value, n, 16 * terms + 16, 0, rule.negate, result);
+  return WideRoundsTo(value, n, 16 * terms + 16, 0, rule.negate != 0, result);
 }
 
 double AccurateSinOrCos(double x, bool wantCos) {
