@@ -13,7 +13,7 @@ ULP_CONTROL := build/ulp-control
 FUZZ_TIME ?= 60
 
 .PHONY: all deps build windows test test-release test-install test-asan test-windows test-knife-edge test-math test-fuzz \
-	test-tsan fuzz fuzz-build oom memcheck demo bench install package clean test-postgres bench-postgres \
+	test-tsan fuzz fuzz-build oom memcheck demo bench install package test-deb clean test-postgres bench-postgres \
 	test-postgres-soak
 
 all: build
@@ -38,9 +38,11 @@ $(TSAN)/CMakeCache.txt:
 $(MEMCHECK)/CMakeCache.txt:
 	cmake -S . -B $(MEMCHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_BENCH=OFF
 
-# The knife-edge check's control builds: multiply-adds contracted into FMA; cos and atan2 one ulp off.
+# The knife-edge check's control builds: multiply-adds contracted into FMA (by a compiler launcher
+# that appends the flags, so no build file asks for contraction); cos and atan2 one ulp off.
 $(FMA_CONTROL)/CMakeCache.txt:
-	cmake -S . -B $(FMA_CONTROL) -DCMAKE_BUILD_TYPE=Release -DQUORIX_NEGATIVE_CONTROL_FMA=ON -DQUORIX_BENCH=OFF
+	cmake -S . -B $(FMA_CONTROL) -DCMAKE_BUILD_TYPE=Release -DQUORIX_BENCH=OFF \
+	  -DCMAKE_CXX_COMPILER_LAUNCHER=$(ROOT)/tests/windows/fma_control_launcher.sh
 
 $(ULP_CONTROL)/CMakeCache.txt:
 	cmake -S . -B $(ULP_CONTROL) -DCMAKE_BUILD_TYPE=Release -DQUORIX_NEGATIVE_CONTROL_ULP=ON -DQUORIX_BENCH=OFF
@@ -168,6 +170,12 @@ install: build
 # Debian packages (library, -dev, tool) in build/release/packages/.
 package: build
 	cd $(RELEASE) && cpack
+
+# The packages installed with apt-get on a fresh Debian bookworm that mmdebstrap makes from Debian's
+# mirror (as root); the tool, the Python example and the C example run there. Not in `make test`.
+test-deb: package
+	@scripts/install-deps.sh deb
+	tests/package/deb_install_check.sh $(RELEASE) $(SHARED)
 
 clean:
 	rm -rf build
