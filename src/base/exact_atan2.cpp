@@ -83,21 +83,27 @@ bool FastAtan2(double y, double x, double& result) {
   const double den = ay < ax ? ax : ay;
   const uint64_t swapped = ay > ax ? 1 : 0;
   const uint64_t xNegative = std::bit_cast<uint64_t>(x) >> 63;
-  // t = num/den in double-double: the remainder num − t·den is exact.
+  // t = num/den in double-double: the remainder num − t·den is exact. The low words of t and of δ
+  // below are corrections 2^−52 times smaller than their heads, so the rounded reciprocal (one more
+  // rounding, relative 2^−53) serves as well as a division there; it is computed beside the head's
+  // division, a division shorter on the dependency chain each time.
   const double tHigh = num / den;
+  const double denInverse = 1.0 / den;
   const DoubleDouble back = TwoProduct(tHigh, den);
-  const double tLow = ((num - back.hi) - back.lo) / den;
+  const double tLow = ((num - back.hi) - back.lo) * denInverse;
   const double shifted = tHigh * kTableSteps + kIntegerShifter;
   const double c = (shifted - kIntegerShifter) / kTableSteps;
   const auto i = static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted));
   // δ = (t − c)/(1 + tc), |δ| ≤ 1/256, in double-double.
-  const DoubleDouble numerator = TwoSum(tHigh - c, tLow);  // tHigh − c exact (Sterbenz)
+  // tHigh − c is exact (Sterbenz) and, unless 0, a multiple of ulp(tHigh) ≥ 2|tLow|.
+  const DoubleDouble numerator = FastTwoSum(tHigh - c, tLow);
   const DoubleDouble tc = TwoProductByShort(tHigh, c);
   DoubleDouble denominator = FastTwoSum(1.0, tc.hi);
   denominator.lo += tc.lo + tLow * c;
   const double q1 = numerator.hi / denominator.hi;
+  const double denominatorInverse = 1.0 / denominator.hi;
   const DoubleDouble q1d = TwoProduct(q1, denominator.hi);
-  const double q2 = (((numerator.hi - q1d.hi) - q1d.lo) + numerator.lo - q1 * denominator.lo) / denominator.hi;
+  const double q2 = (((numerator.hi - q1d.hi) - q1d.lo) + numerator.lo - q1 * denominator.lo) * denominatorInverse;
   const DoubleDouble delta = FastTwoSum(q1, q2);
   // atan δ − δ, at most |δ|·2^−17.5: truncation below |δ|·2^−91, evaluation error below |δ|·2^−68.3.
   const double d2 = delta.hi * delta.hi;
@@ -106,7 +112,7 @@ bool FastAtan2(double y, double x, double& result) {
       delta.hi * d2 *
       ((-0x1.5555555555555p-2 + d2 * 0x1.999999999999ap-3) + d4 * (-0x1.2492492492492p-3 + d2 * 0x1.c71c71c71c71cp-4));
   const DoubleDouble table = kAtanTable[i];
-  const DoubleDouble sum = TwoSum(table.hi, delta.hi);
+  const DoubleDouble sum = FastTwoSum(table.hi, delta.hi);  // atan(1/128) > 1/256 ≥ |δ|, or the table's 0
   const DoubleDouble a = FastTwoSum(sum.hi, sum.lo + table.lo + delta.lo + tail);
   // The octant back in one step: a, π/2 − a, π − a or π/2 + a (= π − (π/2 − a)).
   const DoubleDouble base = kOctantBase[swapped + 2 * xNegative];

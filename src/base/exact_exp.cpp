@@ -105,7 +105,8 @@ bool FastExp(double x, double& result) {
   // times rCoarse is exact; rRest is off by less than 2^−82 (the rounding of k·kLn2Low and of ln2).
   const double rCoarse = (rHigh + kCoarseShifter) - kCoarseShifter;
   const double rRest = (rHigh - rCoarse) - kd * kLn2Low;
-  const double r = rCoarse + rRest;
+  // r rounded once from rHigh, without waiting for the split: no less accurate than rCoarse + rRest.
+  const double r = rHigh - kd * kLn2Low;
   // exp(r) − 1 − r, |value| ≤ 2^−18.5: truncation below r^7/5040 < 2^−71, evaluation error below
   // 2^−70.
   // Estrin's scheme: the three pairs in parallel, so the chain is three multiplications shorter.

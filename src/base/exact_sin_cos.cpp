@@ -25,17 +25,20 @@ constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 constexpr double kHalfPi1 = 0x1.921fb544p+0;
 constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
 constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
-constexpr double kReductionError = 0x1p-99;  // absolute error of r for 0 < k < 2^20
-constexpr double kFastError = 0x1p-68;       // relative error of the evaluation after reduction
-constexpr double kTableSteps = 64.0;
+// Absolute error for 0 < k < 2^20: the reduction's (below 2^−99) and the rounding of σ's low word
+// (below 2^−85, as |σ − sHead| < 2^−32), which for a tiny result is most of its error.
+constexpr double kReductionError = 0x1p-84;
+constexpr double kFastError = 0x1p-68;  // relative error of the evaluation after reduction
 
-constexpr double kFastRounding = RoundingConstant(0x1p-67);  // for results ≥ 2^−28: error below 2^−67.8
-constexpr double kSmallestQuickResult = 0x1p-28;
+constexpr double kFastRounding = RoundingConstant(0x1p-67);  // for results ≥ 2^−16: error below 2^−67
+constexpr double kSmallestQuickResult = 0x1p-16;
 constexpr double kIntegerShifter = 0x1.8p52;  // v + this rounds v ≥ 0 to an integer held in its low bits (v < 2^51)
 
 double FlipSign(double v, uint64_t flip) { return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ (flip << 63)); }
 
-// sin(a) or cos(a) for a = a.hi + a.lo in [0, π/4 + 2^−30], relative error below 2^−70:
+// sin(a) or cos(a) for a = a.hi + a.lo, a.hi in [0, π/4 + 2^−30] and |a.lo| ≤ ulp(a.hi)/2 + 2^−48,
+// relative error below 2^−70 (a may be a tiny negative number when a.hi is below 2^−48: the
+// formulas hold for it, sin odd and cos even):
 // with j/64 the nearest table point and σ = a − j/64, sin(a) = S·cos σ + C·sin σ and
 // cos(a) = C·cos σ − S·sin σ, both A·cos σ + B·sin σ with (A, B) = (S, C) or (C, −S), picked by
 // index rather than by branch (which one is wanted depends on the quadrant, which a branch predictor
@@ -43,14 +46,18 @@ double FlipSign(double v, uint64_t flip) { return std::bit_cast<double>(std::bit
 // products are exact, as is sHead² and the product of a head with the 26-bit head of −sHead²/2; what
 // is left over is below 2^−23 and summed in double (measured error about 2^−71).
 DoubleDouble SinOrCosOfReduced(DoubleDouble a, uint64_t wantSin) {
-  constexpr double kHeadShifter = 0x1.8p20;  // rounds |σ| ≤ 2^−7 to a multiple of 2^−32
-  constexpr double kSplitter = 134217729.0;  // 2^27 + 1: Veltkamp's split into 26-bit halves
-  const double shifted = a.hi * kTableSteps + kIntegerShifter;
-  const double jd = shifted - kIntegerShifter;
+  constexpr double kTableShifter = 0x1.8p46;  // rounds 0 ≤ v < 2^45 to a multiple of 1/64
+  constexpr double kHeadShifter = 0x1.8p20;   // rounds |v| < 2^19 to a multiple of 2^−32
+  constexpr double kSplitter = 134217729.0;   // 2^27 + 1: Veltkamp's split into 26-bit halves
+  // j/64 and a.hi rounded to the 2^−32 grid by shifters, side by side: σ's head is then their
+  // difference (a.hi − j/64 rounded to that grid, ties included, since j/64 is an even multiple of
+  // 2^−32), and the dependency chain is three operations shorter than rounding σ itself.
+  const double shifted = a.hi + kTableShifter;
+  const double point = shifted - kTableShifter;  // j/64
   const auto j = static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted));
-  const double s = a.hi - jd / kTableSteps;  // exact, |s| ≤ 1/128
-  const double sHead = (s + kHeadShifter) - kHeadShifter;
-  const double sRest = (s - sHead) + a.lo;  // σ = sHead + sRest
+  const double aHead = (a.hi + kHeadShifter) - kHeadShifter;
+  const double sHead = aHead - point;          // exact, |sHead| ≤ 1/128 on the 2^−32 grid
+  const double sRest = (a.hi - aHead) + a.lo;  // a.hi − aHead exact; σ = sHead + sRest
   const double sigma = sHead + sRest;
   const double half = -0.5 * (sHead * sHead);  // exact
   const double split = kSplitter * half;
@@ -104,11 +111,15 @@ bool FastSinOrCos(double x, bool wantCos, double& result) {
   const double kd = shifted - kIntegerShifter;
   const uint64_t k = std::bit_cast<uint64_t>(shifted);
   const double first = ax - kd * kHalfPi1;  // exact (Sterbenz), k·kHalfPi1 exact
+  // r = first − k·kHalfPi2 exactly in two words, the last part added to the low word: the sum is
+  // the same as renormalising would give, and the head comes a TwoSum earlier. The low word may then
+  // exceed half an ulp of the head by up to 2^−48, which the steps below allow for.
   DoubleDouble r = TwoSum(first, -(kd * kHalfPi2));
-  r = TwoSum(r.hi, r.lo - kd * kHalfPi3);
+  r.lo -= kd * kHalfPi3;
   // |r|, and the sign of r taken into the rule: sin is odd, cos even.
   const uint64_t rNegative = std::bit_cast<uint64_t>(r.hi) >> 63;
-  r = DoubleDouble{FlipSign(r.hi, rNegative), FlipSign(r.lo, rNegative)};
+  const double rSign = std::copysign(1.0, r.hi);
+  r = DoubleDouble{std::fabs(r.hi), r.lo * rSign};
   QuadrantRule rule = RuleOf(wantCos, k & 3);
   rule.negate ^= rule.useSin & rNegative;
   if (!wantCos) rule.negate ^= std::bit_cast<uint64_t>(x) >> 63;

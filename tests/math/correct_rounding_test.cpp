@@ -59,6 +59,13 @@ double AnyExponent(std::mt19937_64& random, int32_t low, int32_t high) {
   return std::bit_cast<double>((bits & 0x800FFFFFFFFFFFFFu) | (exponent << 52));
 }
 
+// k·π/2 for k in 1..4096, moved by 2^−45 to 2^−8 either way.
+double NearMultipleOfHalfPi(std::mt19937_64& random) {
+  const auto k = static_cast<double>(1 + random() % 4096);
+  const double offset = AnyExponent(random, -45, -8);
+  return k * 0x1.921fb54442d18p+0 + offset;
+}
+
 struct UnaryFunction {
   const char* name;
   double (*whole)(double);
@@ -101,6 +108,8 @@ TEST(CorrectRounding, UnaryFunctionsOnRandomArguments) {
       {"exp's finite range", [](std::mt19937_64& r) { return Uniform(r, -746.0, 710.0); }},
       {"Gabor and orientation range", [](std::mt19937_64& r) { return Uniform(r, -24.0, 24.0); }},
       {"large sine and cosine arguments", [](std::mt19937_64& r) { return AnyExponent(r, 20, 1023); }},
+      // Small reduced arguments, where sine's result is tiny and the reduction's error weighs most.
+      {"near multiples of pi/2", NearMultipleOfHalfPi},
   };
   const int64_t samples = Samples() / static_cast<int64_t>(families.size());
   for (const UnaryFunction& f : kUnary) {
