@@ -2,7 +2,7 @@
 # Installs with apt-get what a fresh Debian machine lacks for building and testing; does nothing
 # when everything is present. `install-deps.sh demo` installs only what the library and the tool
 # need (compiler, CMake, image libraries, SQLite), for `make demo`; `install-deps.sh memcheck` adds
-# valgrind, which only `make memcheck` needs.
+# valgrind, which only `make memcheck` needs; `install-deps.sh deb` adds mmdebstrap for `make test-deb`.
 set -euo pipefail
 
 need=()
@@ -49,6 +49,10 @@ if [ "${1:-}" != demo ]; then
 fi
 if [ "${1:-}" = memcheck ]; then
   have_cmd valgrind || need+=(valgrind)
+fi
+# `make test-deb` makes a fresh Debian system to install the packages in.
+if [ "${1:-}" = deb ]; then
+  have_cmd mmdebstrap || need+=(mmdebstrap)
 fi
 
 if [ ${#need[@]} -eq 0 ]; then
