@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "geometry/plain_geometry.h"
 #include "geometry/relations_internal.h"
 #include "base/allocation.h"
 #include "engine/export_sequences.h"
@@ -56,7 +57,7 @@ void RequireRelationsAsPlain(const Capture& built) {
   Capture plain{AllocateArray<MinutiaNode>(built.nodeCount), built.nodeCount};
   fuzz::Require(plain.nodes != nullptr, "room for the plain capture");
   for (int16_t i = 0; i < plain.nodeCount; ++i) plain.nodes[i] = MinutiaNode{built.nodes[i].minutia, nullptr, 0};
-  fuzz::Require(BuildRelationsPlain(plain) == 0, "plain relations built");
+  fuzz::Require(test::PlainBuildRelations(plain), "plain relations built");
   for (int16_t i = 0; i < plain.nodeCount; ++i) {
     const MinutiaNode& fast = built.nodes[i];
     const MinutiaNode& reference = plain.nodes[i];

@@ -75,8 +75,6 @@ int32_t NewtonDistance(const Minutia& p, const Minutia& q) {
   return static_cast<int32_t>(NewtonSquareRoot<uint64_t>(dx * dx + dy * dy));
 }
 
-int32_t SquareSumDistance(uint32_t s) { return SquareSumDistanceStep(s); }
-
 int32_t MinutiaDistance(const Minutia& p, const Minutia& q) {
   const uint64_t dx = Magnitude(int64_t{p.x} - q.x);
   const uint64_t dy = Magnitude(int64_t{p.y} - q.y);
@@ -88,7 +86,7 @@ int32_t MinutiaDistance(const Minutia& p, const Minutia& q) {
 
 namespace {
 
-// Cross and dot products of p's direction with the vector from p to q, shared by both forms.
+// Cross and dot products of p's direction with the vector from p to q.
 struct Turn {
   int64_t cross;
   int64_t dot;
@@ -104,12 +102,6 @@ Turn TurnTowards(const Minutia& p, const Minutia& q) {
 }
 
 }  // namespace
-
-int32_t AtanRelativeAngle(const Minutia& p, const Minutia& q) {
-  const Turn turn = TurnTowards(p, q);
-  const int32_t e = IntegerAtan2(turn.cross, turn.dot);
-  return e >= 0 ? 360 - e : -e;
-}
 
 // 1..360: grows as q turns from straight ahead towards p's left on screen; straight ahead is 360.
 int32_t RelativeAngle(const Minutia& p, const Minutia& q) {

@@ -1,6 +1,5 @@
-// The plain forms of the distance and the relative angle, which the fast ones must equal value for
-// value (the geometry tests compare them over whole ranges), the distance of a square sum, and the
-// whole geometry of a pair at once for relation building.
+// Newton's distance, which the table-driven one falls back to beyond its table, and the whole
+// geometry of a pair at once for relation building.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +10,6 @@ namespace quorix {
 
 // Newton's iteration from the square sum itself, every time.
 int32_t NewtonDistance(const Minutia& p, const Minutia& q);
-
-// The distance for a sum of two squares of differences up to 500 (s up to 500 000).
-int32_t SquareSumDistance(uint32_t s);
-
-// IntegerAtan2 of the cross and dot products, turned to 1..360.
-int32_t AtanRelativeAngle(const Minutia& p, const Minutia& q);
 
 // A pair's distance and its angle at either end.
 struct PairGeometry {

@@ -208,16 +208,6 @@ int16_t BuildRelations(Capture& capture) {
   return 0;
 }
 
-int16_t BuildRelationsPlain(Capture& capture) {
-  const int16_t n = capture.nodeCount;
-  for (int16_t i = 0; i < n; ++i) {
-    if (ReserveRelations(capture.nodes[i], static_cast<int16_t>(n - 1)) != 0) return -1;
-    FillOwnerRow(capture, i);
-    SortRelations(capture.nodes[i]);
-  }
-  return 0;
-}
-
 int16_t ReserveRelations(MinutiaNode& node, int16_t count) {
   node.relationCount = 0;
   if (count <= 0) return 0;

@@ -14,10 +14,6 @@ namespace quorix {
 // every later one keep no relations; the nodes before it are complete).
 int16_t BuildRelations(Capture& capture);
 
-// The same, owner after owner with the exchange sort, as the relations were first defined: the
-// reference BuildRelations is tested against.
-int16_t BuildRelationsPlain(Capture& capture);
-
 // Gives `node` an empty relation array with room for `count` relations (none when count is 0).
 // 0, or -1 when it cannot be had (the node is left without relations).
 int16_t ReserveRelations(MinutiaNode& node, int16_t count);

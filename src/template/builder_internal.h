@@ -88,9 +88,25 @@ inline bool Corresponds(int32_t matched, int16_t tableCount, int16_t placedCount
   return percent > kMinMatchedPercent;
 }
 
-// How many relations of q (a table node) find a relation of s (the node being placed) within the
-// three tolerances. 0 when the types differ; s of type MinutiaUnknown takes q's type.
-int16_t CountMatchingRelations(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s);
+constexpr int32_t kDistanceIndexSpan = 1024;  // distances an index covers; built lists span at most 708
+
+// Where the placed node's relations of each distance begin. Only the existence of a matching
+// relation counts, not which one matched first, so on a list sorted by distance only the relations
+// within the distance tolerance need testing: the count stays exactly the same. Lists built by
+// BuildCaptureNodes are sorted; any other list is scanned whole.
+struct DistanceIndex {
+  bool sorted = false;
+  int32_t origin = 0;                 // smallest distance of the list
+  int32_t span = 0;                   // entries of `first` in use; 0 when there is no index
+  int16_t first[kDistanceIndexSpan];  // the first relation whose distance is at least origin + entry
+};
+
+void BuildDistanceIndex(const MinutiaNode& s, DistanceIndex& index);
+
+// How many relations of q (a table node) find a relation of s (the node being placed, indexed in
+// sIndex) within the three tolerances. 0 when the types differ; s of type MinutiaUnknown takes q's.
+int16_t CountMatchingRelations(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s,
+                               const DistanceIndex& sIndex);
 
 // The first row (then the first column within it) whose node s corresponds to, or -1.
 int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s);

@@ -1,7 +1,8 @@
 // The correspondence test: a node being placed belongs to the first row holding a node of the same
 // type whose relations it reproduces (more than 3 of them, and more than half of the smaller list).
-// FindMatchingRow tests one node, cell after cell, and is the reference; the builder stage asks
-// FindMatchingRows, which answers for all nodes of a capture through its index (capture_index.cpp).
+// FindMatchingRow tests one node, cell after cell; the builder stage asks FindMatchingRows, which
+// answers for all nodes of a capture through its index (capture_index.cpp) and falls back to
+// FindMatchingRow for captures too large to index.
 #include "base/byte_fields.h"
 #include "base/integer_width.h"
 #include "template/builder_internal.h"
@@ -10,37 +11,7 @@
 namespace quorix {
 namespace {
 
-constexpr int32_t kIndexSpan = 1024;            // distances an index covers; built lists span at most 708
 constexpr int32_t kIndexedCaptureLimit = 1024;  // larger captures are searched node by node
-
-// Where the placed node's relations of each distance begin. Only the existence of a matching
-// relation counts, not which one matched first, so on a list sorted by distance only the relations
-// within the distance tolerance need testing: the count stays exactly the same. Lists built by
-// BuildCaptureNodes are sorted; any other list is scanned whole.
-struct DistanceIndex {
-  bool sorted = false;
-  int32_t origin = 0;         // smallest distance of the list
-  int32_t span = 0;           // entries of `first` in use; 0 when there is no index
-  int16_t first[kIndexSpan];  // the first relation whose distance is at least origin + entry
-};
-
-void BuildIndex(const MinutiaNode& s, DistanceIndex& index) {
-  const Relation* relations = s.relations;
-  const int32_t count = s.relationCount;
-  index.sorted = true;
-  for (int32_t j = 1; j < count && index.sorted; ++j) index.sorted = relations[j - 1].distance <= relations[j].distance;
-  index.span = 0;
-  if (!index.sorted || count == 0) return;
-  index.origin = relations[0].distance;
-  const int32_t span = int32_t{relations[count - 1].distance} - index.origin + 1;
-  if (span > kIndexSpan) return;  // still sorted: scanned from the start, stopped by distance
-  int32_t filled = 0;
-  for (int32_t j = 0; j < count; ++j) {
-    const int32_t through = int32_t{relations[j].distance} - index.origin;
-    for (; filled <= through; ++filled) index.first[filled] = static_cast<int16_t>(j);
-  }
-  index.span = span;
-}
 
 // The first relation whose distance is at least `value`.
 inline int32_t Lookup(const DistanceIndex& index, int32_t value, int32_t count) {
@@ -110,33 +81,44 @@ Tolerances BuilderTolerances(const TemplateBuilder& builder) {
   return Tolerances{builder.distanceTolerance, builder.angleAtOwnerTolerance, builder.angleAtTargetTolerance};
 }
 
-// 0 when the types differ.
-int16_t CountFor(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s,
-                 const DistanceIndex& index) {
+}  // namespace
+
+void BuildDistanceIndex(const MinutiaNode& s, DistanceIndex& index) {
+  const Relation* relations = s.relations;
+  const int32_t count = s.relationCount;
+  index.sorted = true;
+  for (int32_t j = 1; j < count && index.sorted; ++j) index.sorted = relations[j - 1].distance <= relations[j].distance;
+  index.span = 0;
+  if (!index.sorted || count == 0) return;
+  index.origin = relations[0].distance;
+  const int32_t span = int32_t{relations[count - 1].distance} - index.origin + 1;
+  if (span > kDistanceIndexSpan) return;  // still sorted: scanned from the start, stopped by distance
+  int32_t filled = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    const int32_t through = int32_t{relations[j].distance} - index.origin;
+    for (; filled <= through; ++filled) index.first[filled] = static_cast<int16_t>(j);
+  }
+  index.span = span;
+}
+
+int16_t CountMatchingRelations(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s,
+                               const DistanceIndex& sIndex) {
   if (!TypesMayCorrespond(q.minutia->type, s.minutia->type)) return 0;
   const Tolerances tolerance = BuilderTolerances(builder);
   if (tolerance.distance < 0 || tolerance.angleAtOwner < 0 || tolerance.angleAtTarget < 0) return 0;
-  return CountMatches(q, s, tolerance, index);
-}
-
-}  // namespace
-
-int16_t CountMatchingRelations(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s) {
-  DistanceIndex index;
-  BuildIndex(s, index);
-  return CountFor(builder, q, s, index);
+  return CountMatches(q, s, tolerance, sIndex);
 }
 
 int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s) {
   DistanceIndex index;  // built once per placed node, used against every table node
-  BuildIndex(s, index);
+  BuildDistanceIndex(s, index);
   for (int32_t r = 0; r < builder.rowCount; ++r) {
     MinutiaNode** cells = builder.table[r];
     if (cells == nullptr) continue;
     for (int32_t k = 0; k < builder.columnCount; ++k) {
       const MinutiaNode* q = cells[k];
       if (q == nullptr) continue;
-      if (Corresponds(CountFor(builder, *q, s, index), q->relationCount, s.relationCount)) {
+      if (Corresponds(CountMatchingRelations(builder, *q, s, index), q->relationCount, s.relationCount)) {
         return static_cast<int16_t>(r);
       }
     }

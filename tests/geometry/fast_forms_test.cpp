@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "geometry/integer_geometry.h"
+#include "geometry/geometry_steps.h"
 #include "geometry/integer_geometry_internal.h"
 #include "geometry/relations_internal.h"
 #include "base/allocation.h"
 #include "base/byte_fields.h"
 #include "quorixc.h"
+#include "plain_geometry.h"
 #include "support/test_data.h"
 
 namespace quorix {
@@ -44,7 +46,7 @@ TEST(FastGeometry, DistanceEqualsNewtonForEveryTableDifference) {
   }
   EXPECT_EQ(differing, 0);
   // Sums that no two table squares make are covered as well: the rule holds for the iteration itself.
-  for (uint32_t s = 0; s <= 500000; ++s) ASSERT_EQ(SquareSumDistance(s), WrittenNewton(s)) << s;
+  for (uint32_t s = 0; s <= 500000; ++s) ASSERT_EQ(geometry::SquareSumDistanceStep(s), WrittenNewton(s)) << s;
   const int32_t beyond[][2] = {{501, 0}, {0, 501}, {32767, 32767}, {-65535, 65535}, {700, 3}};
   for (const auto& d : beyond) {
     EXPECT_EQ(MinutiaDistance(At(0, 0), At(d[0], d[1])), NewtonDistance(At(0, 0), At(d[0], d[1])));
@@ -67,7 +69,7 @@ TEST(FastGeometry, RelativeAngleEqualsTheArctangentForm) {
       const int32_t y = position(random);
       const Minutia p = At(x, y, x + direction(random), y + direction(random));
       const Minutia q = At(position(random), position(random));
-      ASSERT_EQ(RelativeAngle(p, q), AtanRelativeAngle(p, q))
+      ASSERT_EQ(RelativeAngle(p, q), test::PlainRelativeAngle(p, q))
           << p.x << "," << p.y << " -> " << p.dirX << "," << p.dirY << " to " << q.x << "," << q.y;
     }
   }
@@ -78,7 +80,7 @@ TEST(FastGeometry, RelativeAngleEqualsTheArctangentForm) {
         for (int32_t vy = -6; vy <= 6; ++vy) {
           const Minutia p = At(100, 100, 100 + ux, 100 + uy);
           const Minutia q = At(100 + vx, 100 + vy);
-          ASSERT_EQ(RelativeAngle(p, q), AtanRelativeAngle(p, q)) << ux << " " << uy << " " << vx << " " << vy;
+          ASSERT_EQ(RelativeAngle(p, q), test::PlainRelativeAngle(p, q)) << ux << " " << uy << " " << vx << " " << vy;
         }
       }
     }
@@ -131,7 +133,8 @@ TEST(FastGeometry, RowGeometryEqualsThePlainForms) {
         for (int32_t j = i + 1; j < n; ++j) {
           const Minutia& p = minutiae[i];
           const Minutia& q = minutiae[j];
-          const PairGeometry expected{NewtonDistance(p, q), AtanRelativeAngle(p, q), AtanRelativeAngle(q, p)};
+          const PairGeometry expected{NewtonDistance(p, q), test::PlainRelativeAngle(p, q),
+                                      test::PlainRelativeAngle(q, p)};
           for (const PairGeometry* got : {&lanes[j - i - 1], &scalar[j - i - 1]}) {
             ASSERT_EQ(got->distance, expected.distance) << i << " " << j;
             ASSERT_EQ(got->atFirst, expected.atFirst) << i << " " << j;
@@ -209,7 +212,7 @@ void ExpectSameRelations(std::vector<Minutia> minutiae) {
   ASSERT_NE(plain.nodes, nullptr);
   ASSERT_EQ(BuildCaptureNodes(fast, minutiae.data(), n), 0);
   for (int16_t i = 0; i < n; ++i) plain.nodes[i] = MinutiaNode{&minutiae[i], nullptr, 0};
-  ASSERT_EQ(BuildRelationsPlain(plain), 0);
+  ASSERT_TRUE(test::PlainBuildRelations(plain));
   for (int16_t i = 0; i < n; ++i) {
     ASSERT_EQ(fast.nodes[i].relationCount, plain.nodes[i].relationCount);
     for (int16_t r = 0; r < fast.nodes[i].relationCount; ++r) {

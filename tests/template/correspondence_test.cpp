@@ -29,11 +29,17 @@ std::vector<Relation> Spread(int32_t count, int32_t firstDistance) {
   return relations;
 }
 
+int16_t CountWithIndex(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s) {
+  DistanceIndex index;
+  BuildDistanceIndex(s, index);
+  return CountMatchingRelations(builder, q, s, index);
+}
+
 int16_t Count(const std::vector<Relation>& q, const std::vector<Relation>& s, uint8_t qType = MinutiaEnding,
               uint8_t sType = MinutiaEnding) {
   BuilderHolder holder;
   auto capture = MakeCapture({NodeSpec{qType, q, {}}, NodeSpec{sType, s, {}}});
-  return CountMatchingRelations(holder.builder, capture->nodes[0], capture->nodes[1]);
+  return CountWithIndex(holder.builder, capture->nodes[0], capture->nodes[1]);
 }
 
 TEST(CountMatchingRelations, ToleranceOfNineOnEachValueWithoutWrapping) {
@@ -123,8 +129,8 @@ TEST(CountMatchingRelations, SortedAndUnsortedListsCountAlike) {
       holder.builder.angleAtTargetTolerance = static_cast<int16_t>(c.tolerance);
       auto capture = MakeCapture(
           {NodeSpec{MinutiaEnding, q, {}}, NodeSpec{MinutiaEnding, sorted, {}}, NodeSpec{MinutiaEnding, unsorted, {}}});
-      EXPECT_EQ(CountMatchingRelations(holder.builder, capture->nodes[0], capture->nodes[1]),
-                CountMatchingRelations(holder.builder, capture->nodes[0], capture->nodes[2]))
+      EXPECT_EQ(CountWithIndex(holder.builder, capture->nodes[0], capture->nodes[1]),
+                CountWithIndex(holder.builder, capture->nodes[0], capture->nodes[2]))
           << "spread " << c.spread << " tolerance " << c.tolerance << " round " << round;
     }
   }
