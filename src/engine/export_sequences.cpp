@@ -34,7 +34,7 @@ int16_t CreateTemplate(Engine& engine, const uint8_t* image, int32_t width, int3
   *counter = Low16(int32_t{*counter} + 1);
   const int16_t result = ProcessCapture(engine, image, StageEnroll);
   // Every completing capture rewrites the caller's buffer, also when the answer is still 0.
-  if (result == 1) CopyTemplate(*engine.builder, templateOut);
+  if (result == kStageTemplateWritten) CopyTemplate(*engine.builder, templateOut);
   return AnswerEnrollmentCapture(engine.enrollmentStreak, result);
 }
 
@@ -75,7 +75,7 @@ int16_t IdentifyInit(Engine& engine, const uint8_t* image, int32_t width, int32_
   if (ProcessCapture(engine, image, StageNone) != 0) return engine.status;
   // The index is part of the identification capture: when it cannot be had, neither can the capture.
   const Capture& capture = engine.captures[engine.currentCapture];
-  if (capture.nodeCount <= kIndexedNodeLimit && BuildCaptureIndex(engine.identifyIndex, capture) != 0) {
+  if (capture.nodeCount <= kIndexedNodeLimit && !BuildCaptureIndex(engine.identifyIndex, capture)) {
     engine.currentCaptureReady = false;
     engine.status = StatusNoMemory;
   }

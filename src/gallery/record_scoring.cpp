@@ -116,7 +116,7 @@ int16_t ScoreOnLayout(const ProbeIndex& index, const GalleryRecord& record, Scor
 
 int16_t InitScoringScratch(ScoringScratch& scratch, const ScoredProbe& probe) {
   scratch = ScoringScratch{};
-  if (!probe.indexed) return BuildCaptureIndex(scratch.fallback, *probe.capture) == 0 ? StatusOk : StatusNoMemory;
+  if (!probe.indexed) return BuildCaptureIndex(scratch.fallback, *probe.capture) ? StatusOk : StatusNoMemory;
   const int32_t n = probe.index->nodeCount;
   // Workers write their scratch all the time: a margin on both sides keeps two workers' arrays
   // off a shared cache line.

@@ -5,38 +5,38 @@
 
 namespace quorix {
 
-int16_t SetRowCount(TemplateBuilder& builder, int32_t n) {
-  if (n < 0 || n > kMaxTableCount) return -1;
+bool SetRowCount(TemplateBuilder& builder, int32_t n) {
+  if (n < 0 || n > kMaxTableCount) return false;
   // A table that does not exist yet is null and resizes like a new one.
-  if (!ResizeArray(builder.table, n)) return -1;
+  if (!ResizeArray(builder.table, n)) return false;
   builder.tableExists = true;
   for (int32_t r = builder.rowCount; r < n; ++r) builder.table[r] = nullptr;  // no cells yet
   builder.rowCount = static_cast<int16_t>(n);
-  return 0;
+  return true;
 }
 
-int16_t SetColumnCount(TemplateBuilder& builder, int32_t n) {
-  if (!builder.tableExists) return 1;
-  if (n < 0 || n > kMaxTableCount) return -1;
+bool SetColumnCount(TemplateBuilder& builder, int32_t n) {
+  if (!builder.tableExists) return false;
+  if (n < 0 || n > kMaxTableCount) return false;
   for (int32_t r = 0; r < builder.rowCount; ++r) {
     MinutiaNode**& cells = builder.table[r];
     // A row without cells is all empty, whatever columnCount says.
     const int32_t kept = cells != nullptr ? builder.columnCount : 0;
-    if (!ResizeArray(cells, n)) return -1;
+    if (!ResizeArray(cells, n)) return false;
     for (int32_t k = kept; k < n; ++k) cells[k] = nullptr;
   }
   builder.columnCount = static_cast<int16_t>(n);
-  return 0;
+  return true;
 }
 
-int16_t GrowWorkArrays(TemplateBuilder& builder, int32_t n) {
+bool GrowWorkArrays(TemplateBuilder& builder, int32_t n) {
   const int32_t capacity = int32_t{builder.workCapacity} + n;
-  if (n < 0 || capacity > kMaxTableCount) return -1;
+  if (n < 0 || capacity > kMaxTableCount) return false;
   // Absent arrays resize like new ones; neither array is given contents.
-  if (!ResizeArray(builder.nodeRow, capacity)) return -1;
-  if (!ResizeArray(builder.rowHits, capacity)) return -1;
+  if (!ResizeArray(builder.nodeRow, capacity)) return false;
+  if (!ResizeArray(builder.rowHits, capacity)) return false;
   builder.workCapacity = static_cast<int16_t>(capacity);
-  return 0;
+  return true;
 }
 
 }  // namespace quorix

@@ -48,12 +48,15 @@ int16_t CheckTemplate(const uint8_t* templateBytes, const TemplateCheckCodes& co
 
 // --- Table growth (builder_growth.cpp) ---
 
-// Grows (or creates) the table to n rows; the new rows have no cells yet. 0 or -1.
-int16_t SetRowCount(TemplateBuilder& builder, int32_t n);
-// Gives every row n cells, the new ones empty. 1 when the table does not exist; 0 or -1.
-int16_t SetColumnCount(TemplateBuilder& builder, int32_t n);
-// Adds n entries to both work arrays (creating them with n entries). 0 or -1.
-int16_t GrowWorkArrays(TemplateBuilder& builder, int32_t n);
+// Grows (or creates) the table to n rows; the new rows have no cells yet. False when memory runs
+// out or n is no 16-bit count.
+[[nodiscard]] bool SetRowCount(TemplateBuilder& builder, int32_t n);
+// Gives every row n cells, the new ones empty. False when the table does not exist yet, memory runs
+// out or n is no 16-bit count.
+[[nodiscard]] bool SetColumnCount(TemplateBuilder& builder, int32_t n);
+// Adds n entries to both work arrays (creating them with n entries). False when memory runs out or
+// the capacity would pass a 16-bit count.
+[[nodiscard]] bool GrowWorkArrays(TemplateBuilder& builder, int32_t n);
 
 // The node in cell (row, column), or nullptr when the cell is empty.
 inline MinutiaNode* CellNode(const TemplateBuilder& builder, int32_t row, int32_t column) {
@@ -64,8 +67,8 @@ inline MinutiaNode* CellNode(const TemplateBuilder& builder, int32_t row, int32_
 // --- Placement (template_builder.cpp) ---
 
 // Puts the capture into a new last column: nodes with a row go there, the others become new rows
-// in node order. 0 or -1.
-int16_t PlaceCapture(TemplateBuilder& builder, Capture& capture);
+// in node order. False when memory runs out.
+[[nodiscard]] bool PlaceCapture(TemplateBuilder& builder, Capture& capture);
 
 // --- Correspondence (correspondence.cpp, capture_index.cpp) ---
 
@@ -112,23 +115,24 @@ int16_t CountMatchingRelations(const TemplateBuilder& builder, const MinutiaNode
 int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s);
 
 // FindMatchingRow for every node of the capture into nodeRow, through one index of the capture's
-// relations (capture_index.h). 0, or -1 when the index cannot be allocated.
-int16_t FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow);
+// relations (capture_index.h). False when the index cannot be allocated.
+[[nodiscard]] bool FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow);
 
 // --- Enrollment (row_selection.cpp, template_writer.cpp) ---
 
-// Chooses twelve rows into rowScore (0 = not selected). 1 when twelve were found, else 0.
-int16_t SelectStableRows(TemplateBuilder& builder);
-// 1 when row r has a node in a common column with every row selected so far, else 0.
-int16_t SharesCaptureWithSelected(const TemplateBuilder& builder, int32_t r);
-// Writes the Template of the selected rows into the output buffer. 1.
-int16_t WriteTemplate(TemplateBuilder& builder);
+// Chooses twelve rows into rowScore (0 = not selected). True when twelve were found.
+bool SelectStableRows(TemplateBuilder& builder);
+// True when row r has a node in a common column with every row selected so far.
+bool SharesCaptureWithSelected(const TemplateBuilder& builder, int32_t r);
+// Writes the Template of the selected rows into the output buffer.
+void WriteTemplate(TemplateBuilder& builder);
 
 // --- Matching (template_reader.cpp, matching.cpp) ---
 
 void DecodeTemplate(const uint8_t* templateBytes, DecodedTemplate& decoded);
-// Builds the template capture from the decoded values and makes it column 0. 0 or -1.
-int16_t LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded);
+// Builds the template capture from the decoded values and makes it column 0. False when memory
+// runs out.
+[[nodiscard]] bool LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded);
 // The percentage of template rows that a later column reached, truncated.
 int16_t MatchScore(const TemplateBuilder& builder);
 

@@ -126,7 +126,7 @@ void Query(CaptureIndex& index, const Relation& r, const Tolerances& t) {
 
 }  // namespace
 
-int16_t BuildCaptureIndex(CaptureIndex& index, const Capture& capture) {
+bool BuildCaptureIndex(CaptureIndex& index, const Capture& capture) {
   index = CaptureIndex{};
   const int32_t n = capture.nodeCount;
   int64_t entries = 0;
@@ -135,7 +135,7 @@ int16_t BuildCaptureIndex(CaptureIndex& index, const Capture& capture) {
   const size_t bytes = ArrayBytes<int32_t>(kBuckets + 1) + 4 * ArrayBytes<int16_t>(padded) + ArrayBytes<uint16_t>(n) +
                        2 * ArrayBytes<int16_t>(n) + ArrayBytes<uint32_t>(n);
   index.block = static_cast<uint8_t*>(AllocateBytes(bytes));
-  if (index.block == nullptr) return -1;
+  if (index.block == nullptr) return false;
   uint8_t* cursor = index.block;
   index.bucketStart = Carve<int32_t>(cursor, kBuckets + 1);
   index.distance = Carve<int16_t>(cursor, padded);
@@ -178,7 +178,7 @@ int16_t BuildCaptureIndex(CaptureIndex& index, const Capture& capture) {
   for (int64_t k = entries; k < padded; ++k) {
     index.distance[k] = index.angleAtOwner[k] = index.angleAtTarget[k] = index.owner[k] = 0;
   }
-  return 0;
+  return true;
 }
 
 void ReleaseCaptureIndex(CaptureIndex& index) {

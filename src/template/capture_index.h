@@ -27,8 +27,8 @@ struct CaptureIndex {
   uint8_t* block;    // the one allocation all arrays live in (owned)
 };
 
-// Indexes every relation of `capture`. 0, or -1 when the index cannot be allocated (nothing held).
-int16_t BuildCaptureIndex(CaptureIndex& index, const Capture& capture);
+// Indexes every relation of `capture`. False when the index cannot be allocated (nothing held).
+[[nodiscard]] bool BuildCaptureIndex(CaptureIndex& index, const Capture& capture);
 void ReleaseCaptureIndex(CaptureIndex& index);
 
 // The three largest accepted differences of the correspondence test.

@@ -126,15 +126,15 @@ int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s) {
   return -1;
 }
 
-int16_t FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow) {
+bool FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow) {
   // The index holds every relation of the capture again: past a size far beyond real prints the
   // nodes are tested one by one instead, which costs the same lookups and no memory.
   if (capture.nodeCount > kIndexedCaptureLimit) {
     for (int32_t s = 0; s < capture.nodeCount; ++s) nodeRow[s] = FindMatchingRow(builder, capture.nodes[s]);
-    return 0;
+    return true;
   }
   CaptureIndex index;
-  if (BuildCaptureIndex(index, capture) != 0) return -1;
+  if (!BuildCaptureIndex(index, capture)) return false;
   RowSearch search = BeginRowSearch(index, capture, BuilderTolerances(builder), nodeRow);
   bool settled = search.unassigned == 0;
   for (int32_t r = 0; r < builder.rowCount && !settled; ++r) {
@@ -145,7 +145,7 @@ int16_t FindMatchingRows(const TemplateBuilder& builder, const Capture& capture,
     }
   }
   ReleaseCaptureIndex(index);
-  return 0;
+  return true;
 }
 
 }  // namespace quorix

@@ -6,16 +6,16 @@
 
 namespace quorix {
 
-int16_t LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded) {
+bool LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded) {
   // A template's nodes are only ever column 0 of a fresh table; whatever the builder held refers
   // to nodes that are about to be replaced, so it goes first.
   ClearTemplateBuilder(builder);
 
   Capture& capture = builder.templateCapture;
   capture.nodes = AllocateArray<MinutiaNode>(kTemplateEntryCount);
-  if (capture.nodes == nullptr) return -1;
+  if (capture.nodes == nullptr) return false;
   builder.templateMinutiae = AllocateArray<Minutia>(kTemplateEntryCount);
-  if (builder.templateMinutiae == nullptr) return -1;
+  if (builder.templateMinutiae == nullptr) return false;
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
     // A Template stores no positions; nothing reads them for template minutiae.
     builder.templateMinutiae[e] = Minutia{0, 0, decoded.type[e], 0, 0};
@@ -27,7 +27,7 @@ int16_t LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded) {
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
     MinutiaNode& node = capture.nodes[e];
     node.relations = AllocateArray<Relation>(kTripleCount);
-    if (node.relations == nullptr) return -1;
+    if (node.relations == nullptr) return false;
     // In Template order, unsorted, without targets.
     for (int32_t r = 0; r < kTripleCount; ++r) {
       const TemplateTriple& triple = decoded.triples[e][r];
@@ -35,7 +35,7 @@ int16_t LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded) {
     }
     node.relationCount = kTripleCount;
   }
-  return RunBuilderStage(builder, capture, StageLoad);
+  return RunBuilderStage(builder, capture, StageLoad) == 0;
 }
 
 int16_t ScoreTemplateOnIndex(const TemplateBuilder& builder, CaptureIndex& index, const Capture& capture,

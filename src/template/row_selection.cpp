@@ -10,7 +10,7 @@ constexpr int32_t kMinCaptures = 2;  // a row seen in one capture only is never 
 
 }  // namespace
 
-int16_t SelectStableRows(TemplateBuilder& builder) {
+bool SelectStableRows(TemplateBuilder& builder) {
   int16_t* rowScore = builder.nodeRow;  // the first work array, in its selection role
   for (int32_t r = 0; r < builder.rowCount; ++r) {
     int16_t hits = 0;
@@ -25,15 +25,15 @@ int16_t SelectStableRows(TemplateBuilder& builder) {
     // Beyond 200 captures a score could truncate to 0, which would read as "not selected".
     if (score == 0) break;
     for (int32_t r = 0; r < builder.rowCount; ++r) {
-      if (builder.rowHits[r] != j || SharesCaptureWithSelected(builder, r) != 1) continue;
+      if (builder.rowHits[r] != j || !SharesCaptureWithSelected(builder, r)) continue;
       rowScore[r] = static_cast<int16_t>(score);
-      if (++selected == kSelectedRows) return 1;
+      if (++selected == kSelectedRows) return true;
     }
   }
-  return 0;
+  return false;
 }
 
-int16_t SharesCaptureWithSelected(const TemplateBuilder& builder, int32_t r) {
+bool SharesCaptureWithSelected(const TemplateBuilder& builder, int32_t r) {
   const int16_t* rowScore = builder.nodeRow;
   for (int32_t i = 0; i < builder.rowCount; ++i) {
     if (i == r || rowScore[i] == 0) continue;
@@ -41,9 +41,9 @@ int16_t SharesCaptureWithSelected(const TemplateBuilder& builder, int32_t r) {
     for (int32_t k = 0; k < builder.columnCount && !shared; ++k) {
       shared = CellNode(builder, i, k) != nullptr && CellNode(builder, r, k) != nullptr;
     }
-    if (!shared) return 0;
+    if (!shared) return false;
   }
-  return 1;
+  return true;
 }
 
 }  // namespace quorix

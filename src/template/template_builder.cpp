@@ -13,11 +13,10 @@ namespace {
 constexpr int16_t kTolerance = 9;  // distance, angle at owner, angle at target
 
 // The first capture since the builder was created or cleared becomes column 0, one row per node.
-int16_t StartTable(TemplateBuilder& builder, Capture& capture) {
-  if (SetRowCount(builder, capture.nodeCount) != 0) return -1;
-  if (SetColumnCount(builder, 1) != 0) return -1;
+[[nodiscard]] bool StartTable(TemplateBuilder& builder, Capture& capture) {
+  if (!SetRowCount(builder, capture.nodeCount) || !SetColumnCount(builder, 1)) return false;
   for (int32_t i = 0; i < capture.nodeCount; ++i) builder.table[i][0] = &capture.nodes[i];
-  return 0;
+  return true;
 }
 
 }  // namespace
@@ -57,26 +56,29 @@ void ClearTemplateBuilder(TemplateBuilder& builder) {
 
 int16_t RunBuilderStage(TemplateBuilder& builder, Capture& capture, Stage stage) {
   if (stage == StageNone) return 0;
-  if (GrowWorkArrays(builder, capture.nodeCount) != 0) return -1;
-  if (!builder.tableExists) return StartTable(builder, capture);
+  if (!GrowWorkArrays(builder, capture.nodeCount)) return kStageNoMemory;
+  if (!builder.tableExists) return StartTable(builder, capture) ? int16_t{0} : kStageNoMemory;
 
   // Every search finishes before any placement: a capture's nodes meet only earlier rows.
-  if (FindMatchingRows(builder, capture, builder.nodeRow) != 0) return -1;
-  if (PlaceCapture(builder, capture) != 0) return -1;
+  if (!FindMatchingRows(builder, capture, builder.nodeRow)) return kStageNoMemory;
+  if (!PlaceCapture(builder, capture)) return kStageNoMemory;
 
   switch (stage) {
-    case StageEnroll: return SelectStableRows(builder) == 1 ? WriteTemplate(builder) : int16_t{0};
+    case StageEnroll:
+      if (!SelectStableRows(builder)) return 0;
+      WriteTemplate(builder);
+      return kStageTemplateWritten;
     case StageMatch: return MatchScore(builder);
     default: return 0;
   }
 }
 
-int16_t PlaceCapture(TemplateBuilder& builder, Capture& capture) {
+bool PlaceCapture(TemplateBuilder& builder, Capture& capture) {
   int32_t unmatched = 0;
   for (int32_t i = 0; i < capture.nodeCount; ++i) unmatched += builder.nodeRow[i] == -1 ? 1 : 0;
   const int32_t firstNewRow = builder.rowCount;
-  if (SetRowCount(builder, firstNewRow + unmatched) != 0) return -1;
-  if (SetColumnCount(builder, int32_t{builder.columnCount} + 1) != 0) return -1;
+  if (!SetRowCount(builder, firstNewRow + unmatched)) return false;
+  if (!SetColumnCount(builder, int32_t{builder.columnCount} + 1)) return false;
 
   const int32_t column = builder.columnCount - 1;
   int32_t next = firstNewRow;
@@ -85,7 +87,7 @@ int16_t PlaceCapture(TemplateBuilder& builder, Capture& capture) {
     const int32_t row = builder.nodeRow[i] != -1 ? builder.nodeRow[i] : next++;
     builder.table[row][column] = &capture.nodes[i];
   }
-  return 0;
+  return true;
 }
 
 }  // namespace quorix

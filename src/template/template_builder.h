@@ -44,8 +44,11 @@ void InitTemplateBuilder(TemplateBuilder& builder);
 // Releases everything the builder holds but keeps the tolerances and the output buffer.
 void ClearTemplateBuilder(TemplateBuilder& builder);
 
-// Hands one capture to the builder. 0; 1 when enrollment wrote a Template; a score 0..100 for
-// StageMatch; -1 when memory runs out.
+constexpr int16_t kStageTemplateWritten = 1;  // RunBuilderStage's result when enrollment wrote a Template
+constexpr int16_t kStageNoMemory = -1;        // the engine passes it on as the no-memory status
+
+// Hands one capture to the builder. 0; kStageTemplateWritten when enrollment wrote a Template; a
+// score 0..100 for StageMatch; kStageNoMemory when memory runs out.
 int16_t RunBuilderStage(TemplateBuilder& builder, Capture& capture, Stage stage);
 
 }  // namespace quorix

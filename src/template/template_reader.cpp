@@ -30,7 +30,7 @@ int16_t ReadTemplate(TemplateBuilder& builder, const uint8_t* templateBytes) {
   if (status != StatusOk) return status;
   DecodedTemplate decoded;
   DecodeTemplate(templateBytes, decoded);
-  return LoadTemplate(builder, decoded);
+  return LoadTemplate(builder, decoded) ? StatusOk : StatusNoMemory;
 }
 
 }  // namespace quorix

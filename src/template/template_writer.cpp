@@ -45,7 +45,7 @@ int32_t WriteTriple(const TemplateBuilder& builder, int32_t e, int32_t t, uint8_
 
 }  // namespace
 
-int16_t WriteTemplate(TemplateBuilder& builder) {
+void WriteTemplate(TemplateBuilder& builder) {
   const int16_t* rowScore = builder.nodeRow;
   uint8_t* body = builder.outputBuffer + kRecordHeaderSize;
   int32_t length = 0;
@@ -69,7 +69,6 @@ int16_t WriteTemplate(TemplateBuilder& builder) {
   header[kTemplateReservedOffset] = 0;
   header[kTemplateEntryCountOffset] = kTemplateEntryCount;
   builder.outputLength = static_cast<int16_t>(length);
-  return 1;
 }
 
 void CopyTemplate(const TemplateBuilder& builder, uint8_t* destination) {

@@ -133,17 +133,17 @@ TEST(BuilderTable, ClearKeepsTolerancesAndTheLastTemplate) {
 TEST(BuilderTable, GrowthStepsRefuseToPassSixteenBits) {
   BuilderHolder holder;
   TemplateBuilder& builder = holder.builder;
-  EXPECT_EQ(SetColumnCount(builder, 1), 1);  // no table yet
-  ASSERT_EQ(GrowWorkArrays(builder, 32000), 0);
-  EXPECT_EQ(GrowWorkArrays(builder, 767), 0);
+  EXPECT_FALSE(SetColumnCount(builder, 1));  // no table yet
+  ASSERT_TRUE(GrowWorkArrays(builder, 32000));
+  EXPECT_TRUE(GrowWorkArrays(builder, 767));
   EXPECT_EQ(builder.workCapacity, 32767);
-  EXPECT_EQ(GrowWorkArrays(builder, 1), -1);
+  EXPECT_FALSE(GrowWorkArrays(builder, 1));
   EXPECT_EQ(builder.workCapacity, 32767);
 
-  ASSERT_EQ(SetRowCount(builder, 32767), 0);
-  EXPECT_EQ(SetRowCount(builder, 32768), -1);
+  ASSERT_TRUE(SetRowCount(builder, 32767));
+  EXPECT_FALSE(SetRowCount(builder, 32768));
   EXPECT_EQ(builder.rowCount, 32767);
-  EXPECT_EQ(SetColumnCount(builder, 32768), -1);
+  EXPECT_FALSE(SetColumnCount(builder, 32768));
 }
 
 // Every allocation of a two-capture enrollment fails in turn: -1, and nothing leaks.

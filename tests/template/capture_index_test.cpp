@@ -69,7 +69,7 @@ TEST(CaptureIndex, RowsEqualTheOneNodeTest) {
         }
         auto live = RandomCapture(random, static_cast<int32_t>(random() % 40), spread);
         std::vector<int16_t> rows(static_cast<size_t>(live->capture.nodeCount) + 1);
-        ASSERT_EQ(FindMatchingRows(builder, live->capture, rows.data()), 0);
+        ASSERT_TRUE(FindMatchingRows(builder, live->capture, rows.data()));
         for (int32_t s = 0; s < live->capture.nodeCount; ++s) {
           ASSERT_EQ(rows[s], FindMatchingRow(builder, live->capture.nodes[s]))
               << "node " << s << ", tolerances " << tolerance[0] << " " << tolerance[1] << " " << tolerance[2];
@@ -120,7 +120,7 @@ TEST(CaptureIndex, TemplateScoreEqualsTheMatchingStage) {
     }
     auto live = RandomCapture(random, static_cast<int32_t>(random() % 30), spread);
     CaptureIndex index;
-    ASSERT_EQ(BuildCaptureIndex(index, live->capture), 0);
+    ASSERT_TRUE(BuildCaptureIndex(index, live->capture));
     BuilderHolder holder;
     const int16_t fast = ScoreTemplateOnIndex(holder.builder, index, live->capture, bytes.data());
     // The same index serves the next Template too: score it twice.
