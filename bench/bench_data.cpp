@@ -82,11 +82,11 @@ PrintRecords DerivePrintRecords() {
   for (const Print& print : SharedPrints()) {
     std::vector<uint8_t> skeleton(print.pixels.size());
     WorkingSet set{};
-    if (AllocWorkingSet(set, kBenchMode, print.width, print.height, kBlockSize,
-                        SegmentationThresholdForMode(kBenchMode)) == 0) {
+    if (AllocateWorkingSet(set, kBenchMode, print.width, print.height, kBlockSize,
+                           SegmentationThresholdForMode(kBenchMode))) {
       EnhanceImage(set, print.pixels.data(), skeleton.data());
     }
-    FreeWorkingSet(set);
+    ReleaseWorkingSet(set);
     records.skeletons.push_back(std::move(skeleton));
 
     const int16_t length = CreateFPCode(engine, print.pixels.data(), print.width, print.height, code.data());

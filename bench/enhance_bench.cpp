@@ -28,11 +28,10 @@ void BM_EnhanceImage(benchmark::State& state) {
       working.resize(print.pixels.size());
       timer.Time(p, [&] {
         WorkingSet set{};
-        if (AllocWorkingSet(set, mode, print.width, print.height, kBlockSize, SegmentationThresholdForMode(mode)) ==
-            0) {
+        if (AllocateWorkingSet(set, mode, print.width, print.height, kBlockSize, SegmentationThresholdForMode(mode))) {
           EnhanceImage(set, print.pixels.data(), working.data());
         }
-        FreeWorkingSet(set);
+        ReleaseWorkingSet(set);
       });
       benchmark::DoNotOptimize(working.data());
     }
@@ -90,8 +89,8 @@ void BM_EnhanceStages(benchmark::State& state) {
       const int32_t W = print.width;
       const int32_t H = print.height;
       WorkingSet set{};
-      if (AllocWorkingSet(set, kBenchMode, W, H, kBlockSize, SegmentationThresholdForMode(kBenchMode)) != 0) {
-        FreeWorkingSet(set);
+      if (!AllocateWorkingSet(set, kBenchMode, W, H, kBlockSize, SegmentationThresholdForMode(kBenchMode))) {
+        ReleaseWorkingSet(set);
         continue;
       }
       const int32_t B = set.blockSize;
@@ -112,7 +111,7 @@ void BM_EnhanceStages(benchmark::State& state) {
                       H, GaborScratch{s.gaborResponses, s.blockOrder});
       });
       times.Time("thinning", p, [&] { ThinRidges(set.filteredImage, W, H, working.data(), s.peelPlanes); });
-      FreeWorkingSet(set);
+      ReleaseWorkingSet(set);
       benchmark::DoNotOptimize(working.data());
     }
   }
@@ -133,15 +132,15 @@ void BM_ExtractionSteps(benchmark::State& state) {
       const int32_t H = prints[p].height;
       image = skeletons[p];
       MinutiaTable table{};
-      if (InitMinutiaTable(table, image.data(), W, H, kTraceLength) < 0) continue;
+      if (!InitMinutiaTable(table, image.data(), W, H, kTraceLength)) continue;
       times.Time("trim", p, [&] { TrimEdges(image.data(), W, H); });
       times.Time("corners", p, [&] { RemoveCorners(image.data(), W, H); });
       times.Time("four_neighbours", p, [&] { RemoveFourNeighbourPixels(image.data(), W, H); });
       times.Time("edge_ends", p, [&] { MarkEdgeEnds(image.data(), W, H); });
       times.Time("candidates", p, [&] { MarkCandidates(image.data(), W, H); });
-      times.Time("detect", p, [&] { DetectMinutiae(table); });
+      times.Time("detect", p, [&] { benchmark::DoNotOptimize(DetectMinutiae(table)); });
       benchmark::DoNotOptimize(table.count);
-      FreeMinutiaTable(table);
+      ReleaseMinutiaTable(table);
     }
   }
   times.Report(state);

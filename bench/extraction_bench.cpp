@@ -20,12 +20,12 @@ void BM_ExtractMinutiae(benchmark::State& state) {
       MinutiaTable table{};
       timer.Time(p, [&] {
         std::memcpy(working.data(), skeletons[p].data(), working.size());
-        if (InitMinutiaTable(table, working.data(), prints[p].width, prints[p].height, kTraceLength) > 0) {
-          ExtractMinutiae(table);
+        if (InitMinutiaTable(table, working.data(), prints[p].width, prints[p].height, kTraceLength)) {
+          benchmark::DoNotOptimize(ExtractMinutiae(table));
         }
       });
       benchmark::DoNotOptimize(table.count);
-      FreeMinutiaTable(table);
+      ReleaseMinutiaTable(table);
     }
   }
   timer.Report(state);

@@ -18,9 +18,9 @@ void BM_BuildCaptureNodes(benchmark::State& state) {
       const auto n = static_cast<int16_t>(copies[p].size());
       Capture capture{AllocateArray<MinutiaNode>(n), n};
       if (capture.nodes == nullptr) continue;
-      int16_t status = 0;
-      timer.Time(p, [&] { status = BuildCaptureNodes(capture, copies[p].data(), n); });
-      benchmark::DoNotOptimize(status);
+      bool built = false;
+      timer.Time(p, [&] { built = BuildCaptureNodes(capture, copies[p].data(), n); });
+      benchmark::DoNotOptimize(built);
       ReleaseCaptureNodes(capture);
     }
   }

@@ -88,25 +88,28 @@ void BM_Scaling(benchmark::State& state) {
       working.assign(image.pixels.size(), 0);  // touched before the timing, as the engine's buffer is warm
       auto start = std::chrono::steady_clock::now();
       WorkingSet set{};
-      if (AllocWorkingSet(set, mode, image.width, image.height, kBlockSize, SegmentationThresholdForMode(mode)) == 0) {
+      if (AllocateWorkingSet(set, mode, image.width, image.height, kBlockSize, SegmentationThresholdForMode(mode))) {
         EnhanceImage(set, image.pixels.data(), working.data());
       }
-      FreeWorkingSet(set);
+      ReleaseWorkingSet(set);
       enhance.push_back(Since(start));
 
       start = std::chrono::steady_clock::now();
       MinutiaTable table{};
-      if (InitMinutiaTable(table, working.data(), image.width, image.height, kTraceLength) > 0) ExtractMinutiae(table);
+      if (InitMinutiaTable(table, working.data(), image.width, image.height, kTraceLength) && !ExtractMinutiae(table)) {
+        state.SkipWithError("no memory");
+      }
       extract.push_back(Since(start));
       minutiae.push_back(table.count);
 
       const auto count = static_cast<int16_t>(table.count < INT16_MAX ? table.count : INT16_MAX);
       Capture capture{AllocateArray<MinutiaNode>(count), count};
       start = std::chrono::steady_clock::now();
-      if (capture.nodes != nullptr) BuildCaptureNodes(capture, table.minutiae, count);
+      if (capture.nodes != nullptr && !BuildCaptureNodes(capture, table.minutiae, count))
+        state.SkipWithError("no memory");
       relate.push_back(Since(start));
       ReleaseCaptureNodes(capture);
-      FreeMinutiaTable(table);
+      ReleaseMinutiaTable(table);
 
       start = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(CreateFPCode(engine, image.pixels.data(), image.width, image.height, code.data()));

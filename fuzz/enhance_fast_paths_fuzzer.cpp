@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t width = 1 + in.Next() % kMaxSide;
   const int32_t height = 1 + in.Next() % kMaxSide;
   WorkingSet set{};
-  const int16_t status =
-      AllocWorkingSet(set, kLoadMode, width, height, quorix::kBlockSize, SegmentationThresholdForMode(kLoadMode));
-  fuzz::Require(status == 0, "working set of a small image");
+  const bool allocated =
+      AllocateWorkingSet(set, kLoadMode, width, height, quorix::kBlockSize, SegmentationThresholdForMode(kLoadMode));
+  fuzz::Require(allocated, "working set of a small image");
   const int32_t blocks = (width / quorix::kBlockSize) * (height / quorix::kBlockSize);
   for (int32_t b = 0; b < blocks; ++b) {
     set.blockMask[b] = in.Next() < 64 ? 0 : 1;
@@ -66,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test::PlainPeelRidges(ridges.data(), width, height, plain.data());
   fuzz::Require(fast == plain, "peeling fast path as its plain form");
 
-  FreeWorkingSet(set);
+  ReleaseWorkingSet(set);
   return 0;
 }

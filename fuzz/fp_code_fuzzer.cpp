@@ -80,13 +80,13 @@ void RequireRelationsAsPlain() { RequireRelationsAsPlain(engine.captures[engine.
 // where the fast ordering hands over to the long sort.
 void RequireCrowdedRelationsAsPlain(const std::vector<uint8_t>& code, int16_t count) {
   MinutiaTable table{};
-  fuzz::Require(LoadMinutiae(table, code.data() + fuzz::kHeaderSize, count) == StatusOk, "crowded minutiae loaded");
+  fuzz::Require(LoadMinutiae(table, code.data() + fuzz::kHeaderSize, count), "crowded minutiae loaded");
   Capture built{AllocateArray<MinutiaNode>(count), count};
   fuzz::Require(built.nodes != nullptr, "room for the crowded capture");
-  fuzz::Require(BuildCaptureNodes(built, table.minutiae, count) == 0, "fast relations built");
+  fuzz::Require(BuildCaptureNodes(built, table.minutiae, count), "fast relations built");
   RequireRelationsAsPlain(built);
   ReleaseCaptureNodes(built);
-  FreeMinutiaTable(table);
+  ReleaseMinutiaTable(table);
 }
 
 // The capture read from `code` is written back as the same records.

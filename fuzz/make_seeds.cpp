@@ -148,7 +148,7 @@ size_t WritePipelineInputs(const std::filesystem::path& folder) {
 // as the enhance_fast_paths target reads them.
 std::vector<uint8_t> FastPathInput(const Image& cut) {
   quorix::WorkingSet set{};
-  if (quorix::AllocWorkingSet(set, 2, cut.width, cut.height, 16, 3.0) != 0) return {};
+  if (!quorix::AllocateWorkingSet(set, 2, cut.width, cut.height, 16, 3.0)) return {};
   std::vector<uint8_t> working(cut.pixels.size());
   quorix::enhance::StretchContrast(cut.pixels.data(), working.data(), static_cast<int32_t>(working.size()), 255, 0);
   quorix::enhance::FilterPass(set, working.data());
@@ -162,7 +162,7 @@ std::vector<uint8_t> FastPathInput(const Image& cut) {
     bytes.push_back(static_cast<uint8_t>(frequency >> 8));
   }
   bytes.insert(bytes.end(), working.begin(), working.end());
-  quorix::FreeWorkingSet(set);
+  quorix::ReleaseWorkingSet(set);
   return bytes;
 }
 

@@ -19,19 +19,25 @@ int16_t Fail(Engine& engine) {
 
 }  // namespace
 
-int16_t GrowCaptureArrays(Engine& engine) {
+bool GrowCaptureArrays(Engine& engine) {
   const int16_t k = engine.captureCount;
-  if (k == INT16_MAX) return Fail(engine);  // the capture count is 16 bits
-  if (!ResizeArray(engine.tables, int64_t{k} + 1)) return Fail(engine);
+  // The capture count is 16 bits.
+  if (k == INT16_MAX || !ResizeArray(engine.tables, int64_t{k} + 1)) {
+    Fail(engine);
+    return false;
+  }
   engine.tables[k] = nullptr;
-  if (!ResizeArray(engine.captures, int64_t{k} + 1)) return Fail(engine);
+  if (!ResizeArray(engine.captures, int64_t{k} + 1)) {
+    Fail(engine);
+    return false;
+  }
   engine.captures[k] = Capture{nullptr, 0};
-  return StatusOk;
+  return true;
 }
 
 void DiscardUncountedCapture(Engine& engine) {
   MinutiaTable*& table = engine.tables[engine.captureCount];
-  if (table != nullptr) FreeMinutiaTable(*table);
+  if (table != nullptr) ReleaseMinutiaTable(*table);
   ReleaseArray(table);
   engine.captures[engine.captureCount] = Capture{nullptr, 0};
 }
@@ -57,44 +63,43 @@ int16_t FinishCapture(Engine& engine, Stage stage, int32_t countLimit) {
   engine.currentCapture = k;
   engine.captureCount = static_cast<int16_t>(k + 1);
   engine.currentCaptureReady = false;
-  if (BuildCaptureNodes(capture, table.minutiae, count) != 0) return Fail(engine);
+  if (!BuildCaptureNodes(capture, table.minutiae, count)) return Fail(engine);
   engine.status = RunBuilderStage(*engine.builder, capture, stage);
   engine.currentCaptureReady = engine.status >= 0;
   return engine.status;
 }
 
 int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage, int32_t countLimit) {
-  if (GrowCaptureArrays(engine) != 0) return engine.status;
+  if (!GrowCaptureArrays(engine)) return engine.status;
 
   WorkingSet& set = engine.workingSet;
-  if (AllocWorkingSet(set, engine.mode, engine.width, engine.height, engine.blockSize, engine.segmentationThreshold) !=
-      0) {
-    FreeWorkingSet(set);
+  if (!AllocateWorkingSet(set, engine.mode, engine.width, engine.height, engine.blockSize,
+                          engine.segmentationThreshold)) {
+    ReleaseWorkingSet(set);
     return Fail(engine);
   }
   EnhanceImage(set, image, engine.imageBuffer);
   engine.lastMeasures = MeasureCapture(set);
-  FreeWorkingSet(set);
+  ReleaseWorkingSet(set);
 
   MinutiaTable*& table = engine.tables[engine.captureCount];
   table = AllocateArray<MinutiaTable>(1);
   if (table == nullptr) return Fail(engine);
   *table = MinutiaTable{};
-  if (InitMinutiaTable(*table, engine.imageBuffer, engine.width, engine.height, kTraceLength) < 0) {
+  if (!InitMinutiaTable(*table, engine.imageBuffer, engine.width, engine.height, kTraceLength)) {
     DiscardUncountedCapture(engine);
     return Fail(engine);
   }
-  engine.status = static_cast<int16_t>(ExtractMinutiae(*table));
-  if (engine.status != StatusOk) {
+  if (!ExtractMinutiae(*table)) {
     DiscardUncountedCapture(engine);
-    return engine.status;
+    return Fail(engine);
   }
   return FinishCapture(engine, stage, countLimit);
 }
 
-int16_t LoadTemplateIntoBuilder(Engine& engine, const uint8_t* templateBytes) {
+bool LoadTemplateIntoBuilder(Engine& engine, const uint8_t* templateBytes) {
   engine.status = ReadTemplate(*engine.builder, templateBytes);
-  return engine.status;
+  return engine.status == StatusOk;
 }
 
 bool HasReadyCapture(const Engine& engine) {

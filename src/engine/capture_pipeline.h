@@ -13,12 +13,14 @@ namespace quorix {
 // are built (they grow with the square of the count).
 int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage, int32_t countLimit = INT16_MAX);
 
-// Checks a caller's Template and loads it into the builder; the result is stored in engine.status.
-int16_t LoadTemplateIntoBuilder(Engine& engine, const uint8_t* templateBytes);
+// Checks a caller's Template and loads it into the builder. False when the Template is refused or
+// memory runs out; engine.status holds the reason (StatusOk after a load).
+[[nodiscard]] bool LoadTemplateIntoBuilder(Engine& engine, const uint8_t* templateBytes);
 
 // The steps a capture read from an FP code shares with one made from an image.
-// Makes room for one more capture in the engine's tables and captures; 0 or -1 (status set).
-int16_t GrowCaptureArrays(Engine& engine);
+// Makes room for one more capture in the engine's tables and captures. False, with the no-memory
+// status in engine.status, when it cannot.
+[[nodiscard]] bool GrowCaptureArrays(Engine& engine);
 // Gives up the uncounted capture at index captureCount: releases its table at once.
 void DiscardUncountedCapture(Engine& engine);
 // From a filled MinutiaTable at index captureCount: node array, counting, relations, builder stage.

@@ -29,14 +29,14 @@ void ReleaseEngine(Engine& engine) {
   ReleaseArray(engine.imageBuffer);
   for (int16_t i = 0; i < engine.captureCount; ++i) {
     ReleaseCaptureNodes(engine.captures[i]);
-    if (engine.tables[i] != nullptr) FreeMinutiaTable(*engine.tables[i]);
+    if (engine.tables[i] != nullptr) ReleaseMinutiaTable(*engine.tables[i]);
     ReleaseArray(engine.tables[i]);
   }
   ReleaseArray(engine.tables);
   ReleaseArray(engine.captures);
   if (engine.builder != nullptr) ClearTemplateBuilder(*engine.builder);
   ReleaseArray(engine.builder);
-  FreeWorkingSet(engine.workingSet);
+  ReleaseWorkingSet(engine.workingSet);
   ReleaseCaptureIndex(engine.identifyIndex);
   engine.captureCount = 0;
   engine.currentCapture = -1;
@@ -46,29 +46,21 @@ void ReleaseEngine(Engine& engine) {
   engine.currentCaptureReady = false;
 }
 
-int16_t ResetForImage(Engine& engine, int32_t width, int32_t height) {
+bool ResetForImage(Engine& engine, int32_t width, int32_t height) {
   ReleaseEngine(engine);
-  engine.status = StatusOk;
+  engine.status = StatusNoMemory;
   // The enhancement holds both sides as 16-bit values: refuse what it cannot hold before
   // anything is obtained or the image is read.
-  if (width < 1 || width > kMaxImageSide || height < 1 || height > kMaxImageSide) {
-    engine.status = StatusNoMemory;
-    return engine.status;
-  }
+  if (width < 1 || width > kMaxImageSide || height < 1 || height > kMaxImageSide) return false;
   engine.width = width;
   engine.height = height;
   engine.imageBuffer = AllocateArray<uint8_t>(int64_t{width} * height);
-  if (engine.imageBuffer == nullptr) {
-    engine.status = StatusNoMemory;
-    return engine.status;
-  }
+  if (engine.imageBuffer == nullptr) return false;
   engine.builder = AllocateArray<TemplateBuilder>(1);
-  if (engine.builder == nullptr) {
-    engine.status = StatusNoMemory;
-    return engine.status;
-  }
+  if (engine.builder == nullptr) return false;
   InitTemplateBuilder(*engine.builder);
-  return StatusOk;
+  engine.status = StatusOk;
+  return true;
 }
 
 }  // namespace quorix

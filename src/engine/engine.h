@@ -62,7 +62,8 @@ void InitEngine(Engine& engine, int16_t mode);
 void ReleaseEngine(Engine& engine);
 
 // Releases everything, then obtains the working image and a fresh builder for an image of this
-// size. 0, or -1 (also for sizes outside 1..32767, before anything is obtained).
-int16_t ResetForImage(Engine& engine, int32_t width, int32_t height);
+// size. False, with the no-memory status in engine.status, when memory runs out or a side lies
+// outside 1..32767 (refused before anything is obtained).
+[[nodiscard]] bool ResetForImage(Engine& engine, int32_t width, int32_t height);
 
 }  // namespace quorix

@@ -17,7 +17,7 @@ constexpr int16_t kIndexedNodeLimit = 4096;
 }  // namespace
 
 int16_t CreateFPCode(Engine& engine, const uint8_t* image, int32_t width, int32_t height, uint8_t* fpCode) {
-  if (ResetForImage(engine, width, height) != 0) return engine.status;
+  if (!ResetForImage(engine, width, height)) return engine.status;
   // A capture the record cannot hold ends in -1 whatever follows: refused before its relations.
   if (ProcessCapture(engine, image, StageNone, kFPCodeMaxMinutiae) != 0) return engine.status;
   return WriteFPCode(engine, fpCode);
@@ -28,7 +28,7 @@ int16_t CreateTemplate(Engine& engine, const uint8_t* image, int32_t width, int3
   // A nonzero counter continues an enrollment only if one is in progress; otherwise the earlier
   // captures are gone, and the capture starts a new enrollment as if the counter were 0.
   if (*counter == 0 || !engine.enrollmentInProgress) {
-    if (ResetForImage(engine, width, height) != 0) return engine.status;
+    if (!ResetForImage(engine, width, height)) return engine.status;
     engine.enrollmentInProgress = true;
   }
   *counter = Low16(int32_t{*counter} + 1);
@@ -65,13 +65,13 @@ int16_t IdentifyFind(Engine& engine, const uint8_t* templateBytes) {
     engine.status = ScoreTemplateOnIndex(*engine.builder, engine.identifyIndex, capture, templateBytes);
     return engine.status;
   }
-  if (LoadTemplateIntoBuilder(engine, templateBytes) != 0) return engine.status;
+  if (!LoadTemplateIntoBuilder(engine, templateBytes)) return engine.status;
   engine.status = RunBuilderStage(*engine.builder, engine.captures[engine.currentCapture], StageMatch);
   return engine.status;
 }
 
 int16_t IdentifyInit(Engine& engine, const uint8_t* image, int32_t width, int32_t height) {
-  if (ResetForImage(engine, width, height) != 0) return engine.status;
+  if (!ResetForImage(engine, width, height)) return engine.status;
   if (ProcessCapture(engine, image, StageNone) != 0) return engine.status;
   // The index is part of the identification capture: when it cannot be had, neither can the capture.
   const Capture& capture = engine.captures[engine.currentCapture];
@@ -88,15 +88,15 @@ int16_t InitQuorix(Engine& engine, int16_t mode) {
 }
 
 int16_t Verify(Engine& engine, const uint8_t* image, int32_t width, int32_t height, const uint8_t* templateBytes) {
-  if (ResetForImage(engine, width, height) != 0) return engine.status;
-  if (LoadTemplateIntoBuilder(engine, templateBytes) != 0) return engine.status;
+  if (!ResetForImage(engine, width, height)) return engine.status;
+  if (!LoadTemplateIntoBuilder(engine, templateBytes)) return engine.status;
   return ProcessCapture(engine, image, StageMatch);
 }
 
 int16_t VerifyFPCode(Engine& engine, const uint8_t* fpCode, int32_t width, int32_t height,
                      const uint8_t* templateBytes) {
-  if (ResetForImage(engine, width, height) != 0) return engine.status;
-  if (LoadTemplateIntoBuilder(engine, templateBytes) != 0) return engine.status;
+  if (!ResetForImage(engine, width, height)) return engine.status;
+  if (!LoadTemplateIntoBuilder(engine, templateBytes)) return engine.status;
   engine.status = ReadFPCode(engine, fpCode);
   return engine.status;
 }

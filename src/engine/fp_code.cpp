@@ -10,8 +10,6 @@
 
 namespace quorix {
 
-namespace {}  // namespace
-
 int16_t WriteFPCode(Engine& engine, uint8_t* destination) {
   const Capture& capture = engine.captures[engine.currentCapture];
   const int16_t n = capture.nodeCount;
@@ -38,12 +36,12 @@ int16_t WriteFPCode(Engine& engine, uint8_t* destination) {
   return totalLength;
 }
 
-int16_t LoadMinutiae(MinutiaTable& table, const uint8_t* records, int16_t count) {
+bool LoadMinutiae(MinutiaTable& table, const uint8_t* records, int16_t count) {
   ReleaseArray(table.minutiae);
   table.count = 0;
   table.capacity = 0;
   table.minutiae = AllocateArray<Minutia>(count);
-  if (table.minutiae == nullptr) return StatusNoMemory;
+  if (table.minutiae == nullptr) return false;
   table.count = count;
   table.capacity = count;
   for (int16_t i = 0; i < count; ++i) {
@@ -52,7 +50,7 @@ int16_t LoadMinutiae(MinutiaTable& table, const uint8_t* records, int16_t count)
     table.minutiae[i] =
         Minutia{ReadI16(record + 0), ReadI16(record + 2), MinutiaUnknown, ReadI16(record + 4), ReadI16(record + 6)};
   }
-  return StatusOk;
+  return true;
 }
 
 int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode, Stage stage) {
@@ -66,7 +64,7 @@ int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode, Stage stage) {
   // More minutiae than a finger gives: such a code would match by number, not by likeness.
   if (count > kFPCodeProbeMaxMinutiae) return StatusBadCount;
 
-  if (GrowCaptureArrays(engine) != 0) return engine.status;
+  if (!GrowCaptureArrays(engine)) return engine.status;
   MinutiaTable*& table = engine.tables[engine.captureCount];
   table = AllocateArray<MinutiaTable>(1);
   if (table == nullptr) {
@@ -74,9 +72,9 @@ int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode, Stage stage) {
     return engine.status;
   }
   *table = MinutiaTable{};
-  engine.status = LoadMinutiae(*table, fpCode + kRecordHeaderSize, count);
-  if (engine.status != StatusOk) {
+  if (!LoadMinutiae(*table, fpCode + kRecordHeaderSize, count)) {
     DiscardUncountedCapture(engine);
+    engine.status = StatusNoMemory;
     return engine.status;
   }
   return FinishCapture(engine, stage);

@@ -19,8 +19,8 @@ int16_t WriteFPCode(Engine& engine, uint8_t* destination);
 // a code of more than kFPCodeProbeMaxMinutiae minutiae is refused with -4 like a bad count.
 int16_t ReadFPCode(Engine& engine, const uint8_t* fpCode, Stage stage = StageMatch);
 
-// Replaces the table's array with `count` minutiae read from 8-byte records. A negative count
-// cannot be allocated: -1, and the table is left without an array.
-int16_t LoadMinutiae(MinutiaTable& table, const uint8_t* records, int16_t count);
+// Replaces the table's array with `count` minutiae read from 8-byte records. False when memory runs
+// out (a negative count cannot be allocated either); the table is then left without an array.
+[[nodiscard]] bool LoadMinutiae(MinutiaTable& table, const uint8_t* records, int16_t count);
 
 }  // namespace quorix

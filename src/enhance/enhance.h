@@ -10,7 +10,7 @@
 namespace quorix {
 
 // `input` is the caller's image (only read), `working` the engine's image buffer; both are
-// set.width * set.height bytes. Always 0.
-int16_t EnhanceImage(WorkingSet& set, const uint8_t* input, uint8_t* working);
+// set.width * set.height bytes.
+void EnhanceImage(WorkingSet& set, const uint8_t* input, uint8_t* working);
 
 }  // namespace quorix

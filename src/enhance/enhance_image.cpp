@@ -32,14 +32,14 @@ void FilterPass(WorkingSet& set, const uint8_t* working) {
 
 }  // namespace enhance
 
-int16_t EnhanceImage(WorkingSet& set, const uint8_t* input, uint8_t* working) {
+void EnhanceImage(WorkingSet& set, const uint8_t* input, uint8_t* working) {
   const int32_t W = set.width;
   const int32_t H = set.height;
   const int32_t area = W * H;
-  if (area <= 0) return 0;
+  if (area <= 0) return;
   if (set.blockSize < 1) {  // no block grid: nothing is a ridge
     std::memset(working, 0, static_cast<size_t>(area));
-    return 0;
+    return;
   }
   // A flat image is not stretched; its copy then makes every block background.
   std::memcpy(working, input, static_cast<size_t>(area));
@@ -55,7 +55,6 @@ int16_t EnhanceImage(WorkingSet& set, const uint8_t* input, uint8_t* working) {
   const EnhanceScratch& s = set.scratch;
   // The working image is free again: it takes the thinned image directly.
   enhance::ThinRidges(set.filteredImage, W, H, working, s.peelPlanes);
-  return 0;
 }
 
 }  // namespace quorix

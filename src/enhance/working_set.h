@@ -1,13 +1,13 @@
 // The per-capture buffers of the enhancement stages: the per-block fields, the filtered image and
-// every scratch buffer a stage needs. All are obtained at once by AllocWorkingSet, so no stage
-// allocates and none can fail halfway; FreeWorkingSet gives them all back before extraction.
+// every scratch buffer a stage needs. All are obtained at once by AllocateWorkingSet, so no stage
+// allocates and none can fail halfway; ReleaseWorkingSet gives them all back before extraction.
 #pragma once
 
 #include <cstdint>
 
 namespace quorix {
 
-// Scratch space of the stages, sized from the image (owned, released by FreeWorkingSet).
+// Scratch space of the stages, sized from the image (owned, released by ReleaseWorkingSet).
 struct EnhanceScratch {
   double* blockCos2;        // orientation: doubled-angle vectors per block (blockCount)
   double* blockSin2;        //   "
@@ -32,11 +32,11 @@ struct WorkingSet {
 };
 
 // Stores the sizes and obtains the buffers in order (orientation, frequency, mask, filtered image,
-// then the scratch). 0, or -1 at the first failure; what was obtained stays for FreeWorkingSet.
-int16_t AllocWorkingSet(WorkingSet& set, int16_t mode, int32_t width, int32_t height, int16_t blockSize,
-                        double segmentationThreshold);
+// then the scratch). False at the first failure; what was obtained stays for ReleaseWorkingSet.
+[[nodiscard]] bool AllocateWorkingSet(WorkingSet& set, int16_t mode, int32_t width, int32_t height, int16_t blockSize,
+                                      double segmentationThreshold);
 
 // Releases whatever the working set holds and clears every reference.
-void FreeWorkingSet(WorkingSet& set);
+void ReleaseWorkingSet(WorkingSet& set);
 
 }  // namespace quorix

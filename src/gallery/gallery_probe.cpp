@@ -54,7 +54,7 @@ int16_t PrepareImageProbe(GalleryProbe& probe, const uint8_t* image, int32_t wid
 
 int16_t PrepareFPCodeProbe(GalleryProbe& probe, const uint8_t* fpCode) {
   DropLayout(probe);
-  if (ResetForImage(probe.engine, kFPCodeImageSide, kFPCodeImageSide) != 0) return probe.engine.status;
+  if (!ResetForImage(probe.engine, kFPCodeImageSide, kFPCodeImageSide)) return probe.engine.status;
   const int16_t status = ReadFPCode(probe.engine, fpCode, StageNone);
   if (status != StatusOk) return status;
   if (!HasReadyCapture(probe.engine)) return StatusNoMemory;

@@ -105,13 +105,13 @@ void OrderRun(const int32_t* below, int32_t size, int32_t smaller, int32_t* slot
 
 }  // namespace
 
-int16_t ReserveSortRoom(RelationSortRoom& room, int32_t capacity) {
+bool ReserveSortRoom(RelationSortRoom& room, int32_t capacity) {
   room = RelationSortRoom{};
-  if (capacity <= 0) return 0;
+  if (capacity <= 0) return true;
   room.block = AllocateBytes(static_cast<size_t>(BytesPerRelation() * capacity + 2 * sizeof(int32_t)));
-  if (room.block == nullptr) return -1;
+  if (room.block == nullptr) return false;
   room.capacity = capacity;
-  return 0;
+  return true;
 }
 
 void ReleaseSortRoom(RelationSortRoom& room) {

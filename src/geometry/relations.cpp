@@ -61,11 +61,10 @@ bool HasNarrowSpan(const Capture& capture) {
 // Captures of up to 64 minutiae sort all their pairs at once, by counting, on the stack.
 constexpr int32_t kPairSortLimit = 64;
 constexpr int32_t kPairCapacity = kPairSortLimit * (kPairSortLimit - 1) / 2;
-constexpr int32_t kDistanceSpan = 1024;  // distances a capture-wide count covers
-constexpr int32_t kTargetBits = 6;       // a sorted pair is first << 6 | second
-constexpr int32_t kStackSortLimit = 256;
-constexpr int32_t kPairTile =
-    64;  // nodes per side of a tile of pairs  // longest list SortRelationsFast orders on the stack
+constexpr int32_t kDistanceSpan = 1024;   // distances a capture-wide count covers
+constexpr int32_t kTargetBits = 6;        // a sorted pair is first << 6 | second
+constexpr int32_t kStackSortLimit = 256;  // longest list SortRelationsFast orders on the stack
+constexpr int32_t kPairTile = 64;         // nodes per side of a tile of pairs
 
 // Every pair's values once, all pairs ordered by distance with a counting sort (pairs in (first,
 // second) order within a distance), and each node's list filled by walking that order: node i meets
@@ -158,29 +157,29 @@ bool BuildFromSortedPairs(Capture& capture) {
 
 }  // namespace
 
-int16_t BuildCaptureNodes(Capture& capture, Minutia* minutiae, int16_t count) {
+bool BuildCaptureNodes(Capture& capture, Minutia* minutiae, int16_t count) {
   for (int16_t i = 0; i < count; ++i) capture.nodes[i] = MinutiaNode{&minutiae[i], nullptr, 0};
   capture.nodeCount = count;
   return BuildRelations(capture);
 }
 
-int16_t BuildRelations(Capture& capture) {
+bool BuildRelations(Capture& capture) {
   const int16_t n = capture.nodeCount;
   // Every array first, in node order. Should one fail, the nodes before it are completed as if built
   // one after another, and the failing node and all later ones keep no relations.
   for (int16_t i = 0; i < n; ++i) {
-    if (ReserveRelations(capture.nodes[i], static_cast<int16_t>(n - 1)) == 0) continue;
+    if (ReserveRelations(capture.nodes[i], static_cast<int16_t>(n - 1))) continue;
     for (int16_t done = 0; done < i; ++done) {
       FillOwnerRow(capture, done);
       SortRelations(capture.nodes[done]);
     }
-    return -1;
+    return false;
   }
-  if (n <= kPairSortLimit && BuildFromSortedPairs(capture)) return 0;
+  if (n <= kPairSortLimit && BuildFromSortedPairs(capture)) return true;
   // Lists too long for the stack-sized sort share one working block, so that relation building
   // stays quadratic in the count and needs the relations plus one list's room, no more.
   RelationSortRoom room{};
-  if (n - 1 > kStackSortLimit && ReserveSortRoom(room, n - 1) != 0) return -1;
+  if (n - 1 > kStackSortLimit && !ReserveSortRoom(room, n - 1)) return false;
   // Each pair once: its distance is the same from both ends and its two angles trade places. The
   // pairs go tile by tile, so that the writes into the second node's list (one per list) stay within
   // a few cache lines of each other for large captures.
@@ -205,14 +204,14 @@ int16_t BuildRelations(Capture& capture) {
     SortRelationsFast(capture.nodes[i], room);
   }
   ReleaseSortRoom(room);
-  return 0;
+  return true;
 }
 
-int16_t ReserveRelations(MinutiaNode& node, int16_t count) {
+bool ReserveRelations(MinutiaNode& node, int16_t count) {
   node.relationCount = 0;
-  if (count <= 0) return 0;
+  if (count <= 0) return true;
   node.relations = AllocateArray<Relation>(count);
-  return node.relations != nullptr ? 0 : -1;
+  return node.relations != nullptr;
 }
 
 void AddRelation(MinutiaNode& node, int16_t distance, int16_t angleAtOwner, int16_t angleAtTarget,

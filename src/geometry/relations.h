@@ -30,9 +30,9 @@ struct Capture {
 };
 
 // Node i of `capture` (whose node array holds `count` nodes) refers to minutiae[i]; then every
-// node gets its sorted relations to all others. 0, or -1 when memory runs out (nodes after the
+// node gets its sorted relations to all others. False when memory runs out (nodes after the
 // failing one keep empty relation arrays; everything is released with the capture).
-int16_t BuildCaptureNodes(Capture& capture, Minutia* minutiae, int16_t count);
+[[nodiscard]] bool BuildCaptureNodes(Capture& capture, Minutia* minutiae, int16_t count);
 
 // Releases every node's relation array and the node array; the capture is left empty.
 void ReleaseCaptureNodes(Capture& capture);

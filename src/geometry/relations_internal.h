@@ -10,13 +10,13 @@ namespace quorix {
 
 // Builds and sorts the relations of every node of `capture`, whose nodes already refer to their
 // minutiae and have no relations. Each pair is computed once for both its ends, and the lists are
-// ordered by SortRelationsFast. 0, or -1 when a relation array cannot be had (the failing node and
+// ordered by SortRelationsFast. False when a relation array cannot be had (the failing node and
 // every later one keep no relations; the nodes before it are complete).
-int16_t BuildRelations(Capture& capture);
+[[nodiscard]] bool BuildRelations(Capture& capture);
 
 // Gives `node` an empty relation array with room for `count` relations (none when count is 0).
-// 0, or -1 when it cannot be had (the node is left without relations).
-int16_t ReserveRelations(MinutiaNode& node, int16_t count);
+// False when it cannot be had (the node is left without relations).
+[[nodiscard]] bool ReserveRelations(MinutiaNode& node, int16_t count);
 
 // Appends one relation into the room that ReserveRelations made.
 void AddRelation(MinutiaNode& node, int16_t distance, int16_t angleAtOwner, int16_t angleAtTarget, MinutiaNode* target);
@@ -45,8 +45,8 @@ struct RelationSortRoom {
   int32_t capacity;
 };
 
-// 0, or -1 when the block cannot be had (the room is then empty). A capacity of 0 needs no block.
-int16_t ReserveSortRoom(RelationSortRoom& room, int32_t capacity);
+// False when the block cannot be had (the room is then empty). A capacity of 0 needs no block.
+[[nodiscard]] bool ReserveSortRoom(RelationSortRoom& room, int32_t capacity);
 void ReleaseSortRoom(RelationSortRoom& room);
 int64_t SortRoomBytes(int32_t capacity);
 

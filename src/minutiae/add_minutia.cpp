@@ -10,11 +10,11 @@
 namespace quorix {
 namespace {
 
-int32_t AppendAndClaim(MinutiaTable& table, Point at, uint8_t type, Point directionPoint) {
+bool AppendAndClaim(MinutiaTable& table, Point at, uint8_t type, Point directionPoint) {
   const Minutia record{at.x, at.y, type, directionPoint.x, directionPoint.y};
-  if (AppendMinutia(table, record) < 0) return -1;
+  if (!AppendMinutia(table, record)) return false;
   table.image[int64_t{directionPoint.y} * table.width + directionPoint.x] = LabelClaimed;
-  return 1;
+  return true;
 }
 
 int16_t BranchDistance(Point a, Point b) {
@@ -25,12 +25,12 @@ int16_t BranchDistance(Point a, Point b) {
 
 }  // namespace
 
-int32_t AddEnding(MinutiaTable& table, Point at, Point directionPoint) {
+bool AddEnding(MinutiaTable& table, Point at, Point directionPoint) {
   return AppendAndClaim(table, at, MinutiaEnding, directionPoint);
 }
 
 // The closest pair of branch ends; ties go to (e0, e1), then (e0, e2). The midpoint truncates.
-int32_t AddBifurcation(MinutiaTable& table, Point at, const Point branchEnds[3]) {
+bool AddBifurcation(MinutiaTable& table, Point at, const Point branchEnds[3]) {
   const int16_t d01 = BranchDistance(branchEnds[0], branchEnds[1]);
   const int16_t d02 = BranchDistance(branchEnds[0], branchEnds[2]);
   const int16_t d12 = BranchDistance(branchEnds[1], branchEnds[2]);

@@ -45,23 +45,23 @@ int32_t TraceRidge(const MinutiaTable& table, int64_t fromIndex, Point& at) {
 }
 
 // The first neighbour (in the neighbour order) whose walk succeeds gives the direction point.
-int32_t CheckEnding(MinutiaTable& table, Point candidate) {
+bool CheckEnding(MinutiaTable& table, Point candidate) {
   const int64_t index = LinearIndex(table, candidate);
   for (int32_t n = 0; n < 8; ++n) {
     if (table.image[index + table.neighbourOffset[n]] == LabelBackground) continue;
     Point end{candidate.x + NeighbourDx[n], candidate.y + NeighbourDy[n]};
     if (TraceRidge(table, index, end) == table.traceLength) {
       table.image[index] = LabelClaimed;
-      return AddEnding(table, candidate, end) < 0 ? -1 : 0;
+      return AddEnding(table, candidate, end);
     }
   }
-  return 0;
+  return true;
 }
 
 // The 8 neighbours are blanked so that each walk leaves along its own branch, and every one of
 // them is put back at the end, after AddBifurcation: a direction point that is one of them thus
 // ends with its saved value, not LabelClaimed.
-int32_t CheckBifurcation(MinutiaTable& table, Point candidate) {
+bool CheckBifurcation(MinutiaTable& table, Point candidate) {
   uint8_t* image = table.image;
   const int64_t index = LinearIndex(table, candidate);
   uint8_t saved[8];
@@ -83,20 +83,20 @@ int32_t CheckBifurcation(MinutiaTable& table, Point candidate) {
     if (walked == table.traceLength) branchEnds[branchCount++] = end;
   }
 
-  int32_t result = 0;
+  bool recorded = true;
   if (branchCount == kBifurcationBranches) {
     image[index] = LabelClaimed;
-    result = AddBifurcation(table, candidate, branchEnds) < 0 ? -1 : 0;
+    recorded = AddBifurcation(table, candidate, branchEnds);
   }
   for (int32_t n = 0; n < 8; ++n) image[index + table.neighbourOffset[n]] = saved[n];
-  return result;
+  return recorded;
 }
 
 // One raster pass over the interior; labels written by earlier checks are seen by later pixels.
 // A check only ever turns candidates into claimed pixels (or puts back what it found), so the
 // value is read again when each candidate of a group comes up. A minutia that cannot be recorded
 // ends the pass: a capture missing one of its minutiae must not pass for a whole one.
-int32_t DetectMinutiae(MinutiaTable& table) {
+bool DetectMinutiae(MinutiaTable& table) {
   const int64_t w = table.width;
   bool failed = false;
   for (int32_t y = 1; y < table.height - 1 && !failed; ++y) {
@@ -115,14 +115,14 @@ int32_t DetectMinutiae(MinutiaTable& table) {
           const uint8_t value = row[x];
           if (failed) return false;
           if (value == LabelEndingCandidate) {
-            failed = CheckEnding(table, Point{x, y}) < 0;
+            failed = !CheckEnding(table, Point{x, y});
           } else if (value == LabelBifurcationCandidate) {
-            failed = CheckBifurcation(table, Point{x, y}) < 0;
+            failed = !CheckBifurcation(table, Point{x, y});
           }
           return false;
         });
   }
-  return failed ? -1 : 0;
+  return !failed;
 }
 
 }  // namespace quorix

@@ -6,9 +6,9 @@
 
 namespace quorix {
 
-int32_t ExtractMinutiae(MinutiaTable& table) {
+bool ExtractMinutiae(MinutiaTable& table) {
   // Too small for the edge bands: nothing is read or written, no minutia is found.
-  if (table.width < kMinimumExtractionSide || table.height < kMinimumExtractionSide) return 0;
+  if (table.width < kMinimumExtractionSide || table.height < kMinimumExtractionSide) return true;
 
   TrimEdges(table.image, table.width, table.height);
   RemoveCorners(table.image, table.width, table.height);

@@ -136,20 +136,20 @@ void MarkEdgeEnds(uint8_t* image, int32_t width, int32_t height);
 void MarkCandidates(uint8_t* image, int32_t width, int32_t height);
 
 // Step 6: validates every candidate by ridge walks, in raster order, and appends the accepted ones.
-// 0, or -1 as soon as an accepted minutia cannot be appended (the pass stops there).
-int32_t DetectMinutiae(MinutiaTable& table);
+// False as soon as an accepted minutia cannot be appended (the pass stops there).
+[[nodiscard]] bool DetectMinutiae(MinutiaTable& table);
 
 // Walks along the ridge from `at` (a neighbour of the pixel at linear index `fromIndex`). Returns
 // table.traceLength with `at` moved to the walk's end point, or 0 when the walk stops early.
 int32_t TraceRidge(const MinutiaTable& table, int64_t fromIndex, Point& at);
 
-// 0, or -1 when the accepted minutia cannot be appended.
-int32_t CheckEnding(MinutiaTable& table, Point candidate);
-int32_t CheckBifurcation(MinutiaTable& table, Point candidate);
+// False when the candidate was accepted but cannot be appended; true otherwise, accepted or not.
+[[nodiscard]] bool CheckEnding(MinutiaTable& table, Point candidate);
+[[nodiscard]] bool CheckBifurcation(MinutiaTable& table, Point candidate);
 
-// Append one record and label its direction point LabelClaimed. 1, or -1 when the array cannot
-// grow (nothing appended, nothing labelled).
-int32_t AddEnding(MinutiaTable& table, Point at, Point directionPoint);
-int32_t AddBifurcation(MinutiaTable& table, Point at, const Point branchEnds[3]);
+// Append one record and label its direction point LabelClaimed. False when the array cannot grow
+// (nothing appended, nothing labelled).
+[[nodiscard]] bool AddEnding(MinutiaTable& table, Point at, Point directionPoint);
+[[nodiscard]] bool AddBifurcation(MinutiaTable& table, Point at, const Point branchEnds[3]);
 
 }  // namespace quorix

@@ -6,7 +6,7 @@
 
 namespace quorix {
 
-int32_t InitMinutiaTable(MinutiaTable& table, uint8_t* image, int32_t width, int32_t height, int32_t traceLength) {
+bool InitMinutiaTable(MinutiaTable& table, uint8_t* image, int32_t width, int32_t height, int32_t traceLength) {
   table.image = image;
   table.width = width;
   table.height = height;
@@ -14,27 +14,26 @@ int32_t InitMinutiaTable(MinutiaTable& table, uint8_t* image, int32_t width, int
   table.capacity = kMinutiaInitialCapacity;
   table.count = 0;
   table.minutiae = AllocateArray<Minutia>(table.capacity);
-  if (table.minutiae == nullptr) return -1;
+  if (table.minutiae == nullptr) return false;
   for (int32_t n = 0; n < 8; ++n) table.neighbourOffset[n] = NeighbourDy[n] * width + NeighbourDx[n];
-  return 1;
+  return true;
 }
 
-int32_t FreeMinutiaTable(MinutiaTable& table) {
+void ReleaseMinutiaTable(MinutiaTable& table) {
   ReleaseArray(table.minutiae);
   table.capacity = 0;
   table.count = 0;
-  return 0;
 }
 
 // Growing may move the array. That only happens while the extraction runs, before any node of the
 // capture refers to the records; afterwards nothing is appended and the records stay in place.
-int32_t AppendMinutia(MinutiaTable& table, const Minutia& minutia) {
+bool AppendMinutia(MinutiaTable& table, const Minutia& minutia) {
   if (table.count == table.capacity) {
-    if (!ResizeArray(table.minutiae, int64_t{table.capacity} + kMinutiaGrowth)) return -1;
+    if (!ResizeArray(table.minutiae, int64_t{table.capacity} + kMinutiaGrowth)) return false;
     table.capacity += kMinutiaGrowth;
   }
   table.minutiae[table.count++] = minutia;
-  return 1;
+  return true;
 }
 
 }  // namespace quorix

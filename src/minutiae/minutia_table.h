@@ -25,19 +25,20 @@ struct MinutiaTable {
   int32_t neighbourOffset[8];
 };
 
-// Stores the image and sizes, obtains 400 records. Returns 1, or -1 when the array cannot be had
-// (the table must then not be used for extraction).
-int32_t InitMinutiaTable(MinutiaTable& table, uint8_t* image, int32_t width, int32_t height, int32_t traceLength);
+// Stores the image and sizes, obtains 400 records. False when the array cannot be had (the table
+// must then not be used for extraction).
+[[nodiscard]] bool InitMinutiaTable(MinutiaTable& table, uint8_t* image, int32_t width, int32_t height,
+                                    int32_t traceLength);
 
-// Runs the whole extraction over the table's image. 0, or -1 when an accepted minutia cannot be
+// Runs the whole extraction over the table's image. False when an accepted minutia cannot be
 // appended: the capture is then not whole and must fail.
-int32_t ExtractMinutiae(MinutiaTable& table);
+[[nodiscard]] bool ExtractMinutiae(MinutiaTable& table);
 
-// Releases the array; the table is left empty (no array, capacity 0, count 0). Returns 0.
-int32_t FreeMinutiaTable(MinutiaTable& table);
+// Releases the array; the table is left empty (no array, capacity 0, count 0).
+void ReleaseMinutiaTable(MinutiaTable& table);
 
-// Appends one record, growing the array by 100 when full. 1, or -1 when it cannot grow (nothing
+// Appends one record, growing the array by 100 when full. False when it cannot grow (nothing
 // appended, table unchanged).
-int32_t AppendMinutia(MinutiaTable& table, const Minutia& minutia);
+[[nodiscard]] bool AppendMinutia(MinutiaTable& table, const Minutia& minutia);
 
 }  // namespace quorix

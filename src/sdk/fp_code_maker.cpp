@@ -16,7 +16,7 @@ extern "C" QUORIX_API quorix_status quorix_fp_code(quorix_engine* handle, const 
   if (checked != QUORIX_OK) return checked;
   quorix::Engine& engine = handle->engine;
   // The steps of the classic CreateFPCode, with the capacity test before the writing.
-  if (quorix::ResetForImage(engine, width, height) != 0) return static_cast<quorix_status>(engine.status);
+  if (!quorix::ResetForImage(engine, width, height)) return static_cast<quorix_status>(engine.status);
   const int16_t processed = quorix::ProcessCapture(engine, pixels, quorix::StageNone);
   handle->captureCounted = engine.captureCount > 0;
   handle->captureFromImage = true;

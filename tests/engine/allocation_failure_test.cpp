@@ -97,7 +97,7 @@ Inputs MakeInputs(GreyImage image, int16_t mode, bool real) {
   Engine engine{};
   InitEngine(engine, mode);
   ArmAllocationFailure(0);
-  EXPECT_EQ(ResetForImage(engine, made.image.width, made.image.height), 0);
+  EXPECT_TRUE(ResetForImage(engine, made.image.width, made.image.height));
   made.resetAllocations = AllocationsSoFar();
   made.fpCode.resize(QUORIX_FPCODE_MAX_SIZE);
   const int16_t length =

@@ -125,7 +125,7 @@ TEST(FPCode, TemplateChecksComeFirst) {
 // Gives the engine a counted capture of `count` minutiae without relations, as the pipeline would
 // before building them; enough for the writer, which reads only the nodes' minutiae.
 void AddBareCapture(Engine& engine, int32_t count) {
-  ASSERT_EQ(GrowCaptureArrays(engine), 0);
+  ASSERT_TRUE(GrowCaptureArrays(engine));
   const int16_t k = engine.captureCount;
   engine.tables[k] = AllocateArray<MinutiaTable>(1);
   *engine.tables[k] = MinutiaTable{};
@@ -153,7 +153,7 @@ TEST(FPCode, LargestCapturesFitAndLargerOnesAreRefused) {
   for (const Case& c : cases) {
     ScopedEngine scoped;
     Engine& engine = scoped.engine;
-    ASSERT_EQ(ResetForImage(engine, 400, 400), 0);
+    ASSERT_TRUE(ResetForImage(engine, 400, 400));
     AddBareCapture(engine, c.count);
     std::vector<uint8_t> code(QUORIX_FPCODE_MAX_SIZE + 16, 0xAA);
     EXPECT_EQ(WriteFPCode(engine, code.data()), c.result) << c.count;

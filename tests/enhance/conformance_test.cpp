@@ -177,7 +177,7 @@ TEST(EnhanceConformance, StagesMatchTheSharedPrints) {
     // The whole sequence on a fresh working set gives the same skeleton.
     ScopedWorkingSet fresh(W, H, c.mode);
     std::vector<uint8_t> enhanced(static_cast<size_t>(W * H), 7);
-    EXPECT_EQ(EnhanceImage(fresh.set, input.pixels.data(), enhanced.data()), 0);
+    EnhanceImage(fresh.set, input.pixels.data(), enhanced.data());
     EXPECT_EQ(enhanced, working) << "EnhanceImage differs from the stages driven one by one";
 
     std::printf("[ stages   ] %s: %lld entries matched, %lld differ\n", c.stem.filename().c_str(),

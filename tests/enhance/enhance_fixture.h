@@ -17,9 +17,9 @@ namespace quorix::test {
 struct ScopedWorkingSet {
   WorkingSet set{};
   ScopedWorkingSet(int32_t width, int32_t height, int16_t mode = 2) {
-    EXPECT_EQ(AllocWorkingSet(set, mode, width, height, 16, SegmentationThresholdForMode(mode)), 0);
+    EXPECT_TRUE(AllocateWorkingSet(set, mode, width, height, 16, SegmentationThresholdForMode(mode)));
   }
-  ~ScopedWorkingSet() { FreeWorkingSet(set); }
+  ~ScopedWorkingSet() { ReleaseWorkingSet(set); }
   ScopedWorkingSet(const ScopedWorkingSet&) = delete;
   ScopedWorkingSet& operator=(const ScopedWorkingSet&) = delete;
   enhance::GaborScratch Gabor() const {

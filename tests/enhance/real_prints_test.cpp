@@ -29,7 +29,7 @@ TEST(EnhanceImage, SkeletonsOfThePrintsLieInTheForeground) {
         SCOPED_TRACE(::testing::Message() << prints[i] << " mode " << mode);
         ScopedWorkingSet scoped(W, H, mode);
         std::vector<uint8_t> skeleton(input.pixels.size());
-        ASSERT_EQ(EnhanceImage(scoped.set, input.pixels.data(), skeleton.data()), 0);
+        EnhanceImage(scoped.set, input.pixels.data(), skeleton.data());
         const int32_t bw = W / 16;
         const int32_t bh = H / 16;
         int32_t ridge = 0;

@@ -1,5 +1,5 @@
 // The working set: the block count quirk, and every allocation failure leaving exactly what was
-// obtained for FreeWorkingSet (the sanitizer run reports any leak or double release).
+// obtained for ReleaseWorkingSet (the sanitizer run reports any leak or double release).
 #include <gtest/gtest.h>
 
 #include "enhance_fixture.h"
@@ -26,16 +26,16 @@ TEST(WorkingSet, BlockCountIsTheAreaOverTheBlockArea) {
 TEST(WorkingSet, EveryAllocationFailureReturnsMinusOneAndFreesCleanly) {
   ArmAllocationFailure(0);
   WorkingSet set{};
-  ASSERT_EQ(AllocWorkingSet(set, 1, 96, 80, 16, 5.0), 0);
+  ASSERT_TRUE(AllocateWorkingSet(set, 1, 96, 80, 16, 5.0));
   const int64_t sites = AllocationsSoFar();
-  FreeWorkingSet(set);
+  ReleaseWorkingSet(set);
   EXPECT_EQ(sites, 10);  // the four shared buffers, then six scratch buffers
   for (int64_t n = 1; n <= sites; ++n) {
     ArmAllocationFailure(n);
-    EXPECT_EQ(AllocWorkingSet(set, 1, 96, 80, 16, 5.0), -1) << n;
+    EXPECT_FALSE(AllocateWorkingSet(set, 1, 96, 80, 16, 5.0)) << n;
     EXPECT_EQ(AllocationsSoFar(), n) << "stops at the first failure";
     ArmAllocationFailure(0);
-    FreeWorkingSet(set);
+    ReleaseWorkingSet(set);
     EXPECT_EQ(set.orientationField, nullptr);
     EXPECT_EQ(set.filteredImage, nullptr);
     EXPECT_EQ(set.scratch.peelPlanes, nullptr);

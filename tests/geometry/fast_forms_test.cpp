@@ -155,11 +155,11 @@ std::vector<int32_t> SortedTargets(const std::vector<int16_t>& distances, bool f
   std::vector<MinutiaNode> targets(distances.size());
   MinutiaNode node{};
   const auto count = static_cast<int16_t>(distances.size());
-  EXPECT_EQ(ReserveRelations(node, count), 0);
+  EXPECT_TRUE(ReserveRelations(node, count));
   for (int16_t i = 0; i < count; ++i) AddRelation(node, distances[i], 1, 2, &targets[i]);
   if (fast) {
     RelationSortRoom room{};
-    EXPECT_EQ(ReserveSortRoom(room, count), 0);
+    EXPECT_TRUE(ReserveSortRoom(room, count));
     SortRelationsFast(node, room);
     ReleaseSortRoom(room);
   } else {
@@ -210,7 +210,7 @@ void ExpectSameRelations(std::vector<Minutia> minutiae) {
   Capture plain{AllocateArray<MinutiaNode>(n), n};
   ASSERT_NE(fast.nodes, nullptr);
   ASSERT_NE(plain.nodes, nullptr);
-  ASSERT_EQ(BuildCaptureNodes(fast, minutiae.data(), n), 0);
+  ASSERT_TRUE(BuildCaptureNodes(fast, minutiae.data(), n));
   for (int16_t i = 0; i < n; ++i) plain.nodes[i] = MinutiaNode{&minutiae[i], nullptr, 0};
   ASSERT_TRUE(test::PlainBuildRelations(plain));
   for (int16_t i = 0; i < n; ++i) {

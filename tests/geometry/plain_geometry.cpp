@@ -26,7 +26,7 @@ bool PlainBuildRelations(Capture& capture) {
   const int16_t n = capture.nodeCount;
   for (int16_t i = 0; i < n; ++i) {
     MinutiaNode& owner = capture.nodes[i];
-    if (ReserveRelations(owner, static_cast<int16_t>(n - 1)) != 0) return false;
+    if (!ReserveRelations(owner, static_cast<int16_t>(n - 1))) return false;
     const Minutia& p = *owner.minutia;
     for (int16_t j = 0; j < n; ++j) {
       if (j == i) continue;

@@ -14,23 +14,23 @@ namespace {
 struct BuiltCapture {
   std::vector<Minutia> minutiae;
   Capture capture{};
-  int16_t status = 0;
+  bool built = false;
   explicit BuiltCapture(std::vector<Minutia> list) : minutiae(std::move(list)) {
     const int16_t n = static_cast<int16_t>(minutiae.size());
     capture.nodes = AllocateArray<MinutiaNode>(n);
     capture.nodeCount = n;
-    status = capture.nodes != nullptr ? BuildCaptureNodes(capture, minutiae.data(), n) : int16_t{-1};
+    built = capture.nodes != nullptr && BuildCaptureNodes(capture, minutiae.data(), n);
   }
   ~BuiltCapture() { ReleaseCaptureNodes(capture); }
 };
 
 TEST(BuildCaptureNodes, NoneOrOneMinutiaGivesNoRelations) {
   BuiltCapture none({});
-  EXPECT_EQ(none.status, 0);
+  EXPECT_TRUE(none.built);
   EXPECT_EQ(none.capture.nodeCount, 0);
 
   BuiltCapture one({Minutia{10, 20, MinutiaEnding, 15, 20}});
-  EXPECT_EQ(one.status, 0);
+  EXPECT_TRUE(one.built);
   EXPECT_EQ(one.capture.nodes[0].minutia, &one.minutiae[0]);
   EXPECT_EQ(one.capture.nodes[0].relationCount, 0);
 }
@@ -38,7 +38,7 @@ TEST(BuildCaptureNodes, NoneOrOneMinutiaGivesNoRelations) {
 TEST(BuildCaptureNodes, TwoMinutiaeSeeEachOtherFromBothEnds) {
   // Both point right; the second lies 10 pixels straight up from the first.
   BuiltCapture pair({Minutia{100, 100, MinutiaEnding, 120, 100}, Minutia{100, 90, MinutiaBifurcation, 120, 90}});
-  ASSERT_EQ(pair.status, 0);
+  ASSERT_TRUE(pair.built);
   const MinutiaNode* nodes = pair.capture.nodes;
   ASSERT_EQ(nodes[0].relationCount, 1);
   ASSERT_EQ(nodes[1].relationCount, 1);
@@ -68,7 +68,7 @@ TEST(BuildCaptureNodes, ListsAreCompleteSortedAndSymmetric) {
   }
   minutiae.push_back(minutiae[5]);  // a twin: distance 0 to minutia 5
   BuiltCapture built(minutiae);
-  ASSERT_EQ(built.status, 0);
+  ASSERT_TRUE(built.built);
   const int32_t n = built.capture.nodeCount;
   const MinutiaNode* nodes = built.capture.nodes;
   for (int32_t i = 0; i < n; ++i) {
@@ -119,7 +119,7 @@ TEST(SortRelations, ExchangeSortOrder) {
     MinutiaNode targets[8]{};
     MinutiaNode node{};
     const int16_t count = static_cast<int16_t>(c.distances.size());
-    ASSERT_EQ(ReserveRelations(node, count), 0);
+    ASSERT_TRUE(ReserveRelations(node, count));
     for (int16_t i = 0; i < count; ++i) AddRelation(node, c.distances[i], 10, 20, &targets[i]);
     SortRelations(node);
     ASSERT_EQ(node.relationCount, count);
@@ -131,18 +131,18 @@ TEST(SortRelations, ExchangeSortOrder) {
   }
 }
 
-// Every relation array allocation fails in turn: -1, the later nodes have no relations, and the
-// release frees everything.
-TEST(BuildCaptureNodes, AllocationFailureReportsMinusOne) {
+// Every relation array allocation fails in turn: refused, the later nodes have no relations, and
+// the release frees everything.
+TEST(BuildCaptureNodes, AllocationFailureIsReported) {
   std::vector<Minutia> minutiae;
   for (int32_t i = 0; i < 5; ++i) minutiae.push_back(Minutia{10 * i, 7 * i, MinutiaEnding, 10 * i + 3, 7 * i});
   for (int64_t n = 1; n <= 5; ++n) {
     Capture capture{AllocateArray<MinutiaNode>(5), 5};
     ASSERT_NE(capture.nodes, nullptr);
     ArmAllocationFailure(n);
-    const int16_t status = BuildCaptureNodes(capture, minutiae.data(), 5);
+    const bool built = BuildCaptureNodes(capture, minutiae.data(), 5);
     ArmAllocationFailure(0);
-    EXPECT_EQ(status, -1) << n;
+    EXPECT_FALSE(built) << n;
     for (int64_t i = n - 1; i < 5; ++i) EXPECT_EQ(capture.nodes[i].relationCount, 0) << n;
     ReleaseCaptureNodes(capture);
   }

@@ -24,7 +24,7 @@ void CleanUpAndDetect(Skeleton& image, MinutiaTable& table) {
   RemoveCorners(image.pixels.data(), image.width, image.height);
   RemoveFourNeighbourPixels(image.pixels.data(), image.width, image.height);
   MarkCandidates(image.pixels.data(), image.width, image.height);
-  DetectMinutiae(table);
+  EXPECT_TRUE(DetectMinutiae(table));
 }
 
 // Draws n pixels from `start` in steps of (dx, dy), both ends labelled as ending candidates.
@@ -52,7 +52,7 @@ TEST(DetectMinutiae, StraightSegments) {
       Skeleton image = Blank(72, 72);
       DrawSegment(image, d.start, d.step, n);
       TableOver owner(image);
-      DetectMinutiae(owner.table);
+      EXPECT_TRUE(DetectMinutiae(owner.table));
 
       auto point = [&](int32_t i) { return Point{d.start.x + i * d.step.x, d.start.y + i * d.step.y}; };
       const Point first = point(0);
@@ -74,7 +74,7 @@ TEST(DetectMinutiae, TwentiethPixelMayBeAnEdgeEnd) {
   DrawSegment(image, {5, 10}, {1, 0}, 21);
   image.at(25, 10) = LabelEdgeEnd;
   TableOver owner(image);
-  DetectMinutiae(owner.table);
+  EXPECT_TRUE(DetectMinutiae(owner.table));
   EXPECT_EQ(ToArt(Listed(owner.table)), ToArt({Line(5, 10, MinutiaEnding, 25, 10)}));
   EXPECT_EQ(image.at(5, 10), LabelClaimed);
   EXPECT_EQ(image.at(25, 10), LabelClaimed);
@@ -179,7 +179,7 @@ TEST(DetectMinutiae, DirectionPointAmongTheNeighboursGetsItsSavedValue) {
   Skeleton image = FromArt(art);
   const std::vector<uint8_t> before = image.pixels;
   TableOver owner(image);
-  DetectMinutiae(owner.table);
+  EXPECT_TRUE(DetectMinutiae(owner.table));
 
   // e0 = (24, 13) south loop, e1 = (3, 10) stem, e2 = (24, 7) north loop: (e0, e2) are 6 apart.
   EXPECT_EQ(ToArt(Listed(owner.table)), ToArt({Line(23, 10, MinutiaBifurcation, 24, 10)}));
@@ -206,7 +206,7 @@ TEST(AddBifurcation, ClosestPairAndItsTieBreak) {
     SCOPED_TRACE(c.name);
     Skeleton image = Blank(50, 50);
     TableOver owner(image);
-    EXPECT_EQ(AddBifurcation(owner.table, Point{25, 25}, c.ends), 1);
+    EXPECT_TRUE(AddBifurcation(owner.table, Point{25, 25}, c.ends));
     EXPECT_EQ(ToArt(Listed(owner.table)), ToArt({Line(25, 25, MinutiaBifurcation, c.expected.x, c.expected.y)}));
     EXPECT_EQ(image.at(c.expected.x, c.expected.y), LabelClaimed);
   }
@@ -215,16 +215,17 @@ TEST(AddBifurcation, ClosestPairAndItsTieBreak) {
 // When the array cannot grow, the accepted ending is not recorded (its pixel is already claimed,
 // its direction point is not) and detection reports the failure at once: the other end of the
 // segment, which would still fit after a later growth, is not looked at.
-TEST(DetectMinutiae, FailedGrowthEndsDetectionWithMinusOne) {
+TEST(DetectMinutiae, FailedGrowthEndsDetection) {
   Skeleton image = Blank(40, 20);
   DrawSegment(image, {5, 10}, {1, 0}, 23);
   TableOver owner(image);
   MinutiaTable& table = owner.table;
-  for (int32_t i = 0; i < kMinutiaInitialCapacity; ++i) AppendMinutia(table, Minutia{i, 0, MinutiaEnding, i, 1});
+  for (int32_t i = 0; i < kMinutiaInitialCapacity; ++i)
+    ASSERT_TRUE(AppendMinutia(table, Minutia{i, 0, MinutiaEnding, i, 1}));
   ArmAllocationFailure(1);
-  const int32_t result = DetectMinutiae(table);
+  const bool detected = DetectMinutiae(table);
   ArmAllocationFailure(0);
-  EXPECT_EQ(result, -1);
+  EXPECT_FALSE(detected);
   EXPECT_EQ(image.at(5, 10), LabelClaimed);
   EXPECT_EQ(image.at(25, 10), LabelRidge);  // the unrecorded minutia's direction point
   EXPECT_EQ(table.count, kMinutiaInitialCapacity);
@@ -241,7 +242,7 @@ TEST(ExtractMinutiae, SmallImagesYieldNothing) {
     for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = i % 3 == 0 ? LabelRidge : LabelBackground;
     const std::vector<uint8_t> before = image.pixels;
     TableOver owner(image);
-    EXPECT_EQ(ExtractMinutiae(owner.table), 0);
+    EXPECT_TRUE(ExtractMinutiae(owner.table));
     EXPECT_EQ(owner.table.count, 0);
     EXPECT_EQ(image.pixels, before);
   }
@@ -254,7 +255,7 @@ TEST(ExtractMinutiae, SixteenPixelImagesAreExtractedInBounds) {
     Skeleton image = Blank(size.x, size.y);
     for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = i % 3 == 0 ? LabelRidge : LabelBackground;
     TableOver owner(image);
-    EXPECT_EQ(ExtractMinutiae(owner.table), 0);
+    EXPECT_TRUE(ExtractMinutiae(owner.table));
     EXPECT_EQ(owner.table.count, 0);
   }
 }
@@ -270,7 +271,7 @@ TEST(ExtractMinutiae, RandomImagesStayInBounds) {
     Skeleton image = Blank(width, height);
     for (uint8_t& pixel : image.pixels) pixel = random() % 100 < percent ? LabelRidge : LabelBackground;
     TableOver owner(image);
-    EXPECT_EQ(ExtractMinutiae(owner.table), 0);
+    EXPECT_TRUE(ExtractMinutiae(owner.table));
     for (uint8_t pixel : image.pixels) EXPECT_NE(CharOf(pixel), '?');
     for (int32_t i = 0; i < owner.table.count; ++i) {
       const Minutia& m = owner.table.minutiae[i];

@@ -102,9 +102,9 @@ TEST(ExtractionConformance, StagesLabelsAndMinutiaeMatch) {
       EXPECT_TRUE(SameImage(image, StagesDir() / (c.Stem() + stepFiles[3])));
       MarkCandidates(table.image, table.width, table.height);
       EXPECT_TRUE(SameImage(image, StagesDir() / (c.Stem() + stepFiles[4])));
-      DetectMinutiae(table);
+      EXPECT_TRUE(DetectMinutiae(table));
     } else {
-      EXPECT_EQ(ExtractMinutiae(table), 0);
+      EXPECT_TRUE(ExtractMinutiae(table));
     }
     EXPECT_TRUE(SameImage(image, StagesDir() / (c.Stem() + "_labels.pgm")));
     EXPECT_EQ(ToArt(Listed(table)), ToArt(ExpectedMinutiae(StagesDir() / (c.Stem() + ".txt"))));
@@ -126,7 +126,7 @@ TEST(ExtractionConformance, RealMinutiaeArePlausible) {
       Skeleton image = skeleton;
       TableOver owner(image);
       const auto start = std::chrono::steady_clock::now();
-      ExtractMinutiae(owner.table);
+      EXPECT_TRUE(ExtractMinutiae(owner.table));
       totalMicroseconds += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
       ++timedRuns;
       if (repeat > 0) continue;

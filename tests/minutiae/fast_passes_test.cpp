@@ -68,8 +68,8 @@ void ExpectSameExtraction(const Skeleton& start, const std::string& name) {
   }
   TableOver fastTable(fast);
   TableOver plainTable(plain);
-  DetectMinutiae(fastTable.table);
-  PlainDetectMinutiae(plainTable.table);
+  EXPECT_TRUE(DetectMinutiae(fastTable.table));
+  EXPECT_TRUE(PlainDetectMinutiae(plainTable.table));
   EXPECT_EQ(ToArt(fast), ToArt(plain)) << name << " after DetectMinutiae";
   EXPECT_EQ(Listed(fastTable.table), Listed(plainTable.table)) << name;
 }
@@ -96,12 +96,11 @@ TEST(FastPasses, SkeletonsOfPrintsGiveThePlainPassesResult) {
       const GreyImage input = ReadPgm(path);
       for (const int16_t mode : {int16_t{1}, int16_t{2}}) {
         WorkingSet working{};
-        ASSERT_EQ(
-            AllocWorkingSet(working, mode, input.width, input.height, kBlockSize, SegmentationThresholdForMode(mode)),
-            0);
+        ASSERT_TRUE(AllocateWorkingSet(working, mode, input.width, input.height, kBlockSize,
+                                       SegmentationThresholdForMode(mode)));
         Skeleton skeleton{input.width, input.height, std::vector<uint8_t>(input.pixels.size())};
         EnhanceImage(working, input.pixels.data(), skeleton.pixels.data());
-        FreeWorkingSet(working);
+        ReleaseWorkingSet(working);
         ExpectSameExtraction(skeleton, set + " " + print + " mode " + std::to_string(mode));
         ++compared;
       }

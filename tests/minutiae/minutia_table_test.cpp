@@ -20,40 +20,40 @@ void ExpectNumbered(const MinutiaTable& table, int32_t count) {
 TEST(MinutiaTable, InitialisesWithCapacity400AndNeighbourSteps) {
   uint8_t image[1] = {};
   MinutiaTable table{};
-  ASSERT_EQ(InitMinutiaTable(table, image, 388, 374, kTraceLength), 1);
+  ASSERT_TRUE(InitMinutiaTable(table, image, 388, 374, kTraceLength));
   EXPECT_EQ(table.capacity, 400);
   EXPECT_EQ(table.count, 0);
   EXPECT_EQ(table.traceLength, 20);
   const int32_t expected[8] = {1, 389, 388, 387, -1, -389, -388, -387};  // east, then clockwise on screen
   for (int i = 0; i < 8; ++i) EXPECT_EQ(table.neighbourOffset[i], expected[i]) << i;
-  EXPECT_EQ(FreeMinutiaTable(table), 0);
+  ReleaseMinutiaTable(table);
   EXPECT_EQ(table.minutiae, nullptr);
   EXPECT_EQ(table.capacity, 0);
   EXPECT_EQ(table.count, 0);
-  EXPECT_EQ(FreeMinutiaTable(table), 0);  // a table without an array is only reset
+  ReleaseMinutiaTable(table);  // a table without an array is only reset
 }
 
 TEST(MinutiaTable, InitialisationWithoutMemoryFails) {
   uint8_t image[1] = {};
   MinutiaTable table{};
   ArmAllocationFailure(1);
-  EXPECT_EQ(InitMinutiaTable(table, image, 20, 20, kTraceLength), -1);
+  EXPECT_FALSE(InitMinutiaTable(table, image, 20, 20, kTraceLength));
   ArmAllocationFailure(0);
   EXPECT_EQ(table.minutiae, nullptr);
-  FreeMinutiaTable(table);
+  ReleaseMinutiaTable(table);
 }
 
 TEST(MinutiaTable, The401stRecordGrowsTheArrayTo500) {
   uint8_t image[1] = {};
   MinutiaTable table{};
-  ASSERT_EQ(InitMinutiaTable(table, image, 20, 20, kTraceLength), 1);
-  for (int32_t i = 0; i < 400; ++i) ASSERT_EQ(AppendMinutia(table, Numbered(i)), 1);
+  ASSERT_TRUE(InitMinutiaTable(table, image, 20, 20, kTraceLength));
+  for (int32_t i = 0; i < 400; ++i) ASSERT_TRUE(AppendMinutia(table, Numbered(i)));
   EXPECT_EQ(table.capacity, 400);
 
   // Growth fails: nothing appended, the array and its records stay.
   const Minutia* array = table.minutiae;
   ArmAllocationFailure(1);
-  EXPECT_EQ(AppendMinutia(table, Numbered(400)), -1);
+  EXPECT_FALSE(AppendMinutia(table, Numbered(400)));
   ArmAllocationFailure(0);
   EXPECT_EQ(table.minutiae, array);
   EXPECT_EQ(table.capacity, 400);
@@ -61,14 +61,14 @@ TEST(MinutiaTable, The401stRecordGrowsTheArrayTo500) {
   ExpectNumbered(table, 400);
 
   // The next append tries again.
-  EXPECT_EQ(AppendMinutia(table, Numbered(400)), 1);
+  EXPECT_TRUE(AppendMinutia(table, Numbered(400)));
   EXPECT_EQ(table.capacity, 500);
   EXPECT_EQ(table.count, 401);
   ExpectNumbered(table, 401);
-  for (int32_t i = 401; i < 501; ++i) ASSERT_EQ(AppendMinutia(table, Numbered(i)), 1);
+  for (int32_t i = 401; i < 501; ++i) ASSERT_TRUE(AppendMinutia(table, Numbered(i)));
   EXPECT_EQ(table.capacity, 600);
   ExpectNumbered(table, 501);
-  FreeMinutiaTable(table);
+  ReleaseMinutiaTable(table);
 }
 
 }  // namespace

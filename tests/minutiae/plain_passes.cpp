@@ -86,14 +86,16 @@ void PlainMarkCandidates(uint8_t* image, int32_t width, int32_t height) {
   }
 }
 
-void PlainDetectMinutiae(MinutiaTable& table) {
+bool PlainDetectMinutiae(MinutiaTable& table) {
+  bool recorded = true;
   for (int32_t y = 1; y < table.height - 1; ++y) {
     for (int32_t x = 1; x < table.width - 1; ++x) {
       const uint8_t value = table.image[y * table.width + x];
-      if (value == LabelEndingCandidate) CheckEnding(table, Point{x, y});
-      if (value == LabelBifurcationCandidate) CheckBifurcation(table, Point{x, y});
+      if (value == LabelEndingCandidate) recorded &= CheckEnding(table, Point{x, y});
+      if (value == LabelBifurcationCandidate) recorded &= CheckBifurcation(table, Point{x, y});
     }
   }
+  return recorded;
 }
 
 }  // namespace quorix::test

@@ -13,6 +13,7 @@ void PlainRemoveFourNeighbourPixels(uint8_t* image, int32_t width, int32_t heigh
 void PlainMarkEdgeEnds(uint8_t* image, int32_t width, int32_t height);
 void PlainMarkCandidates(uint8_t* image, int32_t width, int32_t height);
 // Every interior pixel in raster order, handed to CheckEnding or CheckBifurcation by its label.
-void PlainDetectMinutiae(MinutiaTable& table);
+// False when an accepted minutia could not be recorded.
+[[nodiscard]] bool PlainDetectMinutiae(MinutiaTable& table);
 
 }  // namespace quorix::test

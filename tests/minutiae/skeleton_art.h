@@ -81,9 +81,9 @@ inline std::string ToArt(const std::vector<std::string>& rows) {
 struct TableOver {
   MinutiaTable table{};
   explicit TableOver(Skeleton& image, int32_t traceLength = kTraceLength) {
-    EXPECT_EQ(InitMinutiaTable(table, image.pixels.data(), image.width, image.height, traceLength), 1);
+    EXPECT_TRUE(InitMinutiaTable(table, image.pixels.data(), image.width, image.height, traceLength));
   }
-  ~TableOver() { FreeMinutiaTable(table); }
+  ~TableOver() { ReleaseMinutiaTable(table); }
   TableOver(const TableOver&) = delete;
   TableOver& operator=(const TableOver&) = delete;
 };

@@ -62,7 +62,7 @@ TEST(MatchingConformance, FpCodeScoresAgainstStoredTemplates) {
     const int16_t n = static_cast<int16_t>(minutiae.size());
     Capture capture{AllocateArray<MinutiaNode>(n), n};
     ASSERT_NE(capture.nodes, nullptr);
-    ASSERT_EQ(BuildCaptureNodes(capture, minutiae.data(), n), 0);
+    ASSERT_TRUE(BuildCaptureNodes(capture, minutiae.data(), n));
 
     test::BuilderHolder holder;
     ASSERT_EQ(ReadTemplate(holder.builder, templateBytes.data()), 0);
