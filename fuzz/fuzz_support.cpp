@@ -8,15 +8,15 @@
 
 #include "base/byte_fields.h"
 #include "base/integer_width.h"
+#include "base/record_layout.h"
 #include "template/template_format.h"
 
 namespace quorix::fuzz {
 namespace {
 
-constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
-constexpr int32_t kBodySize = 816;
-constexpr int32_t kEntrySize = 68;
-constexpr int32_t kEntryCount = 12;
+constexpr int32_t kBodySize = kTemplateBodySize;
+constexpr int32_t kEntrySize = kTemplateEntrySize;
+constexpr int32_t kEntryCount = kTemplateEntryCount;
 constexpr int32_t kTemplateModeColumn = 2;
 constexpr int32_t kTemplateHexColumn = 4;
 constexpr double kPi = 3.14159265358979323846;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/record_layout.h"
+
 namespace quorix::fuzz {
 
 struct Image {
@@ -16,9 +18,9 @@ struct Image {
   std::vector<uint8_t> pixels;
 };
 
-constexpr int32_t kTemplateSize = 825;
-constexpr int32_t kHeaderSize = 9;  // both records
-constexpr int32_t kFPCodeRecordSize = 8;
+constexpr int32_t kTemplateSize = quorix::kTemplateSize;
+constexpr int32_t kHeaderSize = kRecordHeaderSize;  // both records
+constexpr int32_t kFPCodeRecordSize = kFPCodeMinutiaSize;
 
 // `../shared` beside the repository (fixed at configure time).
 std::filesystem::path SharedDir();

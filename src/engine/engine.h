@@ -36,7 +36,7 @@ struct Engine {
   int16_t currentMinutiaCount;
   TemplateBuilder* builder;
 
-  // Process-wide in the classic design, kept per engine so that instances share nothing.
+  // Per engine rather than process-wide, so that instances share nothing.
   WorkingSet workingSet;
   int32_t enrollmentStreak;  // consecutive enrollment captures whose stage result was 1
   // True from a CreateTemplate that started an enrollment until anything else resets or clears.

@@ -8,8 +8,8 @@
 namespace quorix::enhance {
 namespace {
 
-constexpr double kSquareScale = 0.0625;
-constexpr double kHalf = -0.5;
+constexpr double kSquareScale = 0.0625;               // 1 / σ²
+constexpr double kMinusHalf = -0.5;                   // the Gaussian's exponent: −(u² + v²) / 2σ²
 constexpr double kPixelScale2 = 9.5367431640625e-07;  // 2^−20: back from 1024² units to pixels²
 constexpr double kWaveScale = 166891.52;              // about 1024² / 2π
 constexpr double kCoefficientScale = 1024.0;
@@ -30,7 +30,7 @@ RidgeOffset Rotate(int32_t dx, int32_t dy, int32_t theta) {
 double GaborEnvelope(int32_t dx, int32_t dy, int32_t theta) {
   const RidgeOffset o = Rotate(dx, dy, theta);
   return math::Exp((static_cast<double>(o.u * o.u) * kSquareScale + static_cast<double>(o.v * o.v) * kSquareScale) *
-                   kHalf * kPixelScale2);
+                   kMinusHalf * kPixelScale2);
 }
 
 double GaborWave(int32_t dx, int32_t dy, int32_t theta, int32_t frequency) {

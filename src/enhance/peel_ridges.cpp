@@ -32,7 +32,7 @@ uint64_t DeletedNear(const uint64_t* lastDeleted, int32_t chunks, int32_t y, int
 
 // Chunk c of the words of row y to decide: a pixel decides differently than in the sweep before
 // only if a pixel within two rows and two columns of it went then (in its word or the next one on
-// either side); elsewhere it is kept again, as it was then.
+// either side); elsewhere it keeps what the sweep before decided.
 uint64_t WordsToDecide(const uint64_t* lastDeleted, int32_t chunks, int32_t y, int32_t H, int32_t c) {
   const uint64_t words = DeletedNear(lastDeleted, chunks, y, H, c);
   return words | (words << 1) | (words >> 1) | (DeletedNear(lastDeleted, chunks, y, H, c - 1) >> 63) |

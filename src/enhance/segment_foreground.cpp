@@ -71,8 +71,8 @@ void SegmentForeground(const uint8_t* image, int32_t W, int32_t H, int32_t B, ui
 
   const int32_t bw = W / B;
   const int32_t bh = H / B;
-  // The right and bottom bands: (B − 1) × blocks − 1, not (blocks − 1) × B. Kept as it is, since
-  // it decides which border blocks are cleared.
+  // The right and bottom bands: (B − 1) × blocks − 1, not (blocks − 1) × B. The band decides which
+  // border blocks are cleared, and so every stored record of a print near the border.
   const int32_t rightBand = (B - 1) * bw - 1;
   const int32_t bottomBand = (B - 1) * bh - 1;
   // Column by column, in place: a block cleared earlier counts as background for those after it,

@@ -33,7 +33,7 @@ bool GrowWorkArrays(TemplateBuilder& builder, int32_t n) {
   const int32_t capacity = int32_t{builder.workCapacity} + n;
   if (n < 0 || capacity > kMaxTableCount) return false;
   // Absent arrays resize like new ones; neither array is given contents.
-  if (!ResizeArray(builder.nodeRow, capacity)) return false;
+  if (!ResizeArray(builder.rowWork, capacity)) return false;
   if (!ResizeArray(builder.rowHits, capacity)) return false;
   builder.workCapacity = static_cast<int16_t>(capacity);
   return true;

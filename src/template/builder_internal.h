@@ -58,6 +58,12 @@ int16_t CheckTemplate(const uint8_t* templateBytes, const TemplateCheckCodes& co
 // the capacity would pass a 16-bit count.
 [[nodiscard]] bool GrowWorkArrays(TemplateBuilder& builder, int32_t n);
 
+// The first work array while a capture is placed: per node, the row it found, or -1.
+inline int16_t* NodeRows(TemplateBuilder& builder) { return builder.rowWork; }
+// The same array during selection and writing: per row, its score (0 = not selected).
+inline int16_t* RowScores(TemplateBuilder& builder) { return builder.rowWork; }
+inline const int16_t* RowScores(const TemplateBuilder& builder) { return builder.rowWork; }
+
 // The node in cell (row, column), or nullptr when the cell is empty.
 inline MinutiaNode* CellNode(const TemplateBuilder& builder, int32_t row, int32_t column) {
   MinutiaNode** cells = builder.table[row];
@@ -120,7 +126,7 @@ int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s);
 
 // --- Enrollment (row_selection.cpp, template_writer.cpp) ---
 
-// Chooses twelve rows into rowScore (0 = not selected). True when twelve were found.
+// Chooses twelve rows into RowScores (0 = not selected). True when twelve were found.
 bool SelectStableRows(TemplateBuilder& builder);
 // True when row r has a node in a common column with every row selected so far.
 bool SharesCaptureWithSelected(const TemplateBuilder& builder, int32_t r);

@@ -5,6 +5,21 @@
 #include "template/capture_index.h"
 
 namespace quorix {
+namespace {
+
+// Entry e of a Template as a minutia: its type alone, since a Template stores no positions and
+// nothing reads them for template minutiae.
+Minutia TemplateMinutia(const DecodedTemplate& decoded, int32_t e) { return Minutia{0, 0, decoded.type[e], 0, 0}; }
+
+// Entry e's triples as relations: in Template order, unsorted, without targets.
+void FillTemplateRelations(const DecodedTemplate& decoded, int32_t e, Relation* relations) {
+  for (int32_t r = 0; r < kTripleCount; ++r) {
+    const TemplateTriple& triple = decoded.triples[e][r];
+    relations[r] = Relation{triple.distance, triple.angleAtOwner, triple.angleAtTarget, nullptr};
+  }
+}
+
+}  // namespace
 
 bool LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded) {
   // A template's nodes are only ever column 0 of a fresh table; whatever the builder held refers
@@ -17,8 +32,7 @@ bool LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded) {
   builder.templateMinutiae = AllocateArray<Minutia>(kTemplateEntryCount);
   if (builder.templateMinutiae == nullptr) return false;
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
-    // A Template stores no positions; nothing reads them for template minutiae.
-    builder.templateMinutiae[e] = Minutia{0, 0, decoded.type[e], 0, 0};
+    builder.templateMinutiae[e] = TemplateMinutia(decoded, e);
     capture.nodes[e] = MinutiaNode{&builder.templateMinutiae[e], nullptr, 0};
   }
   // Every node exists from here on, so the count names exactly what a clear must release.
@@ -28,11 +42,7 @@ bool LoadTemplate(TemplateBuilder& builder, const DecodedTemplate& decoded) {
     MinutiaNode& node = capture.nodes[e];
     node.relations = AllocateArray<Relation>(kTripleCount);
     if (node.relations == nullptr) return false;
-    // In Template order, unsorted, without targets.
-    for (int32_t r = 0; r < kTripleCount; ++r) {
-      const TemplateTriple& triple = decoded.triples[e][r];
-      node.relations[r] = Relation{triple.distance, triple.angleAtOwner, triple.angleAtTarget, nullptr};
-    }
+    FillTemplateRelations(decoded, e, node.relations);
     node.relationCount = kTripleCount;
   }
   return RunBuilderStage(builder, capture, StageLoad) == 0;
@@ -50,17 +60,13 @@ int16_t ScoreTemplateOnIndex(const TemplateBuilder& builder, CaptureIndex& index
 
 int16_t ScoreDecodedOnIndex(const Tolerances& tolerances, CaptureIndex& index, const Capture& capture,
                             const DecodedTemplate& decoded) {
-  // The template capture LoadTemplate would build, on the stack: twelve typed nodes with their
-  // triples as relations, in Template order.
+  // The template capture LoadTemplate would build, on the stack.
   Minutia minutiae[kTemplateEntryCount];
   Relation relations[kTemplateEntryCount][kTripleCount];
   MinutiaNode nodes[kTemplateEntryCount];
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
-    minutiae[e] = Minutia{0, 0, decoded.type[e], 0, 0};
-    for (int32_t r = 0; r < kTripleCount; ++r) {
-      const TemplateTriple& triple = decoded.triples[e][r];
-      relations[e][r] = Relation{triple.distance, triple.angleAtOwner, triple.angleAtTarget, nullptr};
-    }
+    minutiae[e] = TemplateMinutia(decoded, e);
+    FillTemplateRelations(decoded, e, relations[e]);
     nodes[e] = MinutiaNode{&minutiae[e], relations[e], kTripleCount};
   }
   // Rows 0..11 in column 0 are the whole table: one cell per row.

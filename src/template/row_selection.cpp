@@ -11,7 +11,7 @@ constexpr int32_t kMinCaptures = 2;  // a row seen in one capture only is never 
 }  // namespace
 
 bool SelectStableRows(TemplateBuilder& builder) {
-  int16_t* rowScore = builder.nodeRow;  // the first work array, in its selection role
+  int16_t* rowScore = RowScores(builder);
   for (int32_t r = 0; r < builder.rowCount; ++r) {
     int16_t hits = 0;
     for (int32_t k = 0; k < builder.columnCount; ++k) hits += CellNode(builder, r, k) != nullptr ? 1 : 0;
@@ -34,7 +34,7 @@ bool SelectStableRows(TemplateBuilder& builder) {
 }
 
 bool SharesCaptureWithSelected(const TemplateBuilder& builder, int32_t r) {
-  const int16_t* rowScore = builder.nodeRow;
+  const int16_t* rowScore = RowScores(builder);
   for (int32_t i = 0; i < builder.rowCount; ++i) {
     if (i == r || rowScore[i] == 0) continue;
     bool shared = false;

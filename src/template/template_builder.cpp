@@ -25,7 +25,7 @@ void InitTemplateBuilder(TemplateBuilder& builder) {
   builder.distanceTolerance = kTolerance;
   builder.angleAtOwnerTolerance = kTolerance;
   builder.angleAtTargetTolerance = kTolerance;
-  builder.nodeRow = nullptr;
+  builder.rowWork = nullptr;
   builder.rowHits = nullptr;
   builder.workCapacity = 0;
   // Meaningful only after a Template is written; cleared so that nothing undefined is ever copied.
@@ -49,7 +49,7 @@ void ClearTemplateBuilder(TemplateBuilder& builder) {
   builder.columnCount = 0;
   ReleaseArray(builder.templateMinutiae);
   ReleaseCaptureNodes(builder.templateCapture);
-  ReleaseArray(builder.nodeRow);
+  ReleaseArray(builder.rowWork);
   ReleaseArray(builder.rowHits);
   builder.workCapacity = 0;
 }
@@ -60,7 +60,7 @@ int16_t RunBuilderStage(TemplateBuilder& builder, Capture& capture, Stage stage)
   if (!builder.tableExists) return StartTable(builder, capture) ? int16_t{0} : kStageNoMemory;
 
   // Every search finishes before any placement: a capture's nodes meet only earlier rows.
-  if (!FindMatchingRows(builder, capture, builder.nodeRow)) return kStageNoMemory;
+  if (!FindMatchingRows(builder, capture, NodeRows(builder))) return kStageNoMemory;
   if (!PlaceCapture(builder, capture)) return kStageNoMemory;
 
   switch (stage) {
@@ -74,8 +74,9 @@ int16_t RunBuilderStage(TemplateBuilder& builder, Capture& capture, Stage stage)
 }
 
 bool PlaceCapture(TemplateBuilder& builder, Capture& capture) {
+  const int16_t* nodeRow = NodeRows(builder);
   int32_t unmatched = 0;
-  for (int32_t i = 0; i < capture.nodeCount; ++i) unmatched += builder.nodeRow[i] == -1 ? 1 : 0;
+  for (int32_t i = 0; i < capture.nodeCount; ++i) unmatched += nodeRow[i] == -1 ? 1 : 0;
   const int32_t firstNewRow = builder.rowCount;
   if (!SetRowCount(builder, firstNewRow + unmatched)) return false;
   if (!SetColumnCount(builder, int32_t{builder.columnCount} + 1)) return false;
@@ -84,7 +85,7 @@ bool PlaceCapture(TemplateBuilder& builder, Capture& capture) {
   int32_t next = firstNewRow;
   for (int32_t i = 0; i < capture.nodeCount; ++i) {
     // Several nodes may have found one row: the last of them in node order keeps the cell.
-    const int32_t row = builder.nodeRow[i] != -1 ? builder.nodeRow[i] : next++;
+    const int32_t row = nodeRow[i] != -1 ? nodeRow[i] : next++;
     builder.table[row][column] = &capture.nodes[i];
   }
   return true;

@@ -23,9 +23,10 @@ struct TemplateBuilder {
   int16_t distanceTolerance;
   int16_t angleAtOwnerTolerance;
   int16_t angleAtTargetTolerance;
-  // First work array: the row found for each node of the capture being placed (nodeRow), then the
-  // score of each row during selection and writing (rowScore). One array, two uses.
-  int16_t* nodeRow;
+  // First work array, in two roles one after the other (NodeRows and RowScores in
+  // builder_internal.h): the row found for each node of the capture being placed, then the score of
+  // each row during selection and writing. Both fit, since the array grows with every capture.
+  int16_t* rowWork;
   int16_t* rowHits;  // during selection: number of columns in which each row has a node
   int16_t workCapacity;
   uint8_t outputBuffer[kTemplateOutputCapacity];  // the last Template written, header first

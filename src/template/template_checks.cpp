@@ -1,6 +1,6 @@
 // The checks every reader makes on a caller's Template, and the two inspectors built on them.
 // The three readers share one order of tests but not their codes: the length inspector reports
-// the kind and count failures exchanged, and callers rely on that.
+// the kind and count failures exchanged; the codes are part of its export's results, which never change.
 #include "base/byte_fields.h"
 #include "base/integer_width.h"
 #include "template/builder_internal.h"

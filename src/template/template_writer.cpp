@@ -46,7 +46,7 @@ int32_t WriteTriple(const TemplateBuilder& builder, int32_t e, int32_t t, uint8_
 }  // namespace
 
 void WriteTemplate(TemplateBuilder& builder) {
-  const int16_t* rowScore = builder.nodeRow;
+  const int16_t* rowScore = RowScores(builder);
   uint8_t* body = builder.outputBuffer + kRecordHeaderSize;
   int32_t length = 0;
   // Entries in row order, not in the order selection chose them; triples likewise skip e itself.

@@ -94,7 +94,7 @@ TEST(BuilderTable, StageNoneTouchesNothing) {
   EXPECT_EQ(RunBuilderStage(builder, capture->capture, StageNone), 0);
   EXPECT_FALSE(builder.tableExists);
   EXPECT_EQ(builder.workCapacity, 0);
-  EXPECT_EQ(builder.nodeRow, nullptr);
+  EXPECT_EQ(builder.rowWork, nullptr);
 
   ASSERT_EQ(RunBuilderStage(builder, capture->capture, StageEnroll), 0);
   MinutiaNode*** table = builder.table;
@@ -118,7 +118,7 @@ TEST(BuilderTable, ClearKeepsTolerancesAndTheLastTemplate) {
   EXPECT_EQ(builder.rowCount, 0);
   EXPECT_EQ(builder.columnCount, 0);
   EXPECT_EQ(builder.workCapacity, 0);
-  EXPECT_EQ(builder.nodeRow, nullptr);
+  EXPECT_EQ(builder.rowWork, nullptr);
   EXPECT_EQ(builder.rowHits, nullptr);
   EXPECT_EQ(builder.distanceTolerance, 9);
   EXPECT_EQ(builder.angleAtOwnerTolerance, 9);

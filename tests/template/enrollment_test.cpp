@@ -77,7 +77,7 @@ TEST(Enrollment, RowsInMoreCapturesAreChosenFirst) {
 
   const std::vector<uint8_t> expected = {66, 66, 66, 66, 100, 100, 100, 100, 100, 100, 100, 100};
   EXPECT_EQ(EntryScores(builder), expected);
-  const int16_t* rowScore = builder.nodeRow;
+  const int16_t* rowScore = RowScores(builder);
   for (int32_t r = 4; r < 8; ++r) EXPECT_EQ(rowScore[r], 0) << r;
 }
 
@@ -98,7 +98,7 @@ TEST(Enrollment, RowsSharingNoCaptureWithTheChosenArePassedOver) {
   }
   // Rows 12 and 13 (ids 20, 21) were found three times and chosen first; rows 0..11 share no
   // capture with them, rows 14..17 do: six rows in all.
-  const int16_t* rowScore = builder.nodeRow;
+  const int16_t* rowScore = RowScores(builder);
   for (int32_t r = 0; r < 12; ++r) EXPECT_EQ(rowScore[r], 0) << r;
   EXPECT_EQ(rowScore[12], 60);
   EXPECT_EQ(rowScore[13], 60);

@@ -28,13 +28,6 @@ double Milliseconds(Clock::time_point from, Clock::time_point to) {
 
 std::string SizeText(int32_t width, int32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
-// Runs the tasks as the bar's current phase; returns the phase's wall-clock seconds.
-double RunPhase(ProgressBar& bar, std::size_t count, int threads, const ParallelTask& task) {
-  const Clock::time_point start = Clock::now();
-  RunParallel(count, threads, task, [&bar](std::size_t done) { UpdateProgress(bar, done); });
-  return Milliseconds(start, Clock::now()) / 1000.0;
-}
-
 // The first problem in task order, so that the message does not depend on the threads.
 bool FirstProblem(const std::vector<Problem>& problems, std::string& subject, std::string& error) {
   for (const Problem& problem : problems) {
@@ -135,7 +128,7 @@ bool RunEvaluation(const EvaluationSet& set, const EvaluationOptions& options, E
   evaluation.enrollments.resize(fingerCount);
   std::vector<Problem> problems(fingerCount);
   ProgressBar bar = StartProgress("enrolling " + std::to_string(fingerCount) + " fingers", fingerCount);
-  evaluation.enrollmentSeconds = RunPhase(bar, fingerCount, evaluation.threads, [&](int worker, std::size_t f) {
+  evaluation.enrollmentSeconds = RunProgressPhase(bar, fingerCount, evaluation.threads, [&](int worker, std::size_t f) {
     EnrollFinger(engines[worker], set.fingers[f], options.enrollLimit, evaluation.enrollments[f], problems[f]);
   });
   if (FirstProblem(problems, subject, error)) {
@@ -156,7 +149,7 @@ bool RunEvaluation(const EvaluationSet& set, const EvaluationOptions& options, E
   const std::size_t probeCount = evaluation.probes.size();
   problems.assign(probeCount, Problem{});
   NextProgressPhase(bar, "scoring " + std::to_string(probeCount) + " impressions", probeCount);
-  evaluation.scoringSeconds = RunPhase(bar, probeCount, evaluation.threads, [&](int worker, std::size_t p) {
+  evaluation.scoringSeconds = RunProgressPhase(bar, probeCount, evaluation.threads, [&](int worker, std::size_t p) {
     ProbeScores& probe = evaluation.probes[p];
     ScoreProbe(engines[worker], set.fingers[probe.finger].impressions[probe.impression], evaluation, probe,
                problems[p]);

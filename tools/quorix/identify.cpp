@@ -82,13 +82,6 @@ bool ListGallery(const std::string& dir, std::vector<GalleryEntry>& gallery) {
   return true;
 }
 
-// Runs one phase over the gallery as the bar's current phase; returns its wall-clock seconds.
-double RunGalleryPhase(ProgressBar& bar, std::size_t count, int workers, const ParallelTask& task) {
-  const Clock::time_point start = Clock::now();
-  RunParallel(count, workers, task, [&bar](std::size_t done) { UpdateProgress(bar, done); });
-  return Seconds(start, Clock::now());
-}
-
 void ScoreEntry(Workers& workers, int worker, const Probe& probe, GalleryEntry& entry) {
   if (!entry.problem.empty()) return;
   FingerprintEngine& engine = workers.engines[worker];
@@ -132,12 +125,12 @@ bool ScoreGallery(const std::string& probePath, Probe& probe, std::vector<Galler
   }
   const std::string count = std::to_string(gallery.size());
   ProgressBar bar = StartProgress("reading " + count + " Templates", gallery.size());
-  timings.readSeconds = RunGalleryPhase(bar, gallery.size(), workerCount, [&](int, std::size_t i) {
+  timings.readSeconds = RunProgressPhase(bar, gallery.size(), workerCount, [&](int, std::size_t i) {
     GalleryEntry& entry = gallery[i];
     LoadTemplateFile(entry.path, entry.templ, entry.problem);
   });
   NextProgressPhase(bar, "scoring " + count + " Templates", gallery.size());
-  timings.scoreSeconds = RunGalleryPhase(bar, gallery.size(), workerCount, [&](int worker, std::size_t i) {
+  timings.scoreSeconds = RunProgressPhase(bar, gallery.size(), workerCount, [&](int worker, std::size_t i) {
     ScoreEntry(workers, worker, probe, gallery[i]);
   });
   EndProgress(bar);

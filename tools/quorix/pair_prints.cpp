@@ -37,12 +37,7 @@ bool FPCodeOfImage(FingerprintEngine& engine, const std::string& path, std::vect
 
 bool LoadPairPrint(FingerprintEngine& engine, const std::string& path, PairPrint& loaded) {
   std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadWholeFile(path, bytes, error)) {
-    ReportError(path, error);
-    return false;
-  }
-  if (!StandardRecordAsFPCode(path, bytes)) return false;
+  if (!ReadPrintOrRecord(path, bytes)) return false;
   std::string kind;
   const bool finger =
       bytes.size() > kKindOffset && bytes[kKindOffset] == kFingerRecordKind && !LooksLikeImage(path, bytes);

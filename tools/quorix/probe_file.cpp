@@ -11,12 +11,7 @@ namespace quorix::tool {
 
 bool LoadProbe(const std::string& path, Probe& probe) {
   std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadWholeFile(path, bytes, error)) {
-    ReportError(path, error);
-    return false;
-  }
-  if (!StandardRecordAsFPCode(path, bytes)) return false;
+  if (!ReadPrintOrRecord(path, bytes)) return false;
   const RecordKind kind = GuessRecordKind(path, bytes);
   if (kind == RecordKind::Template) {
     ReportError(path, "this is a Template; identify takes an image or an FP code as the probe");
@@ -33,6 +28,7 @@ bool LoadProbe(const std::string& path, Probe& probe) {
     probe.minutiae = inspected.value.minutiae.size();
     return true;
   }
+  std::string error;
   if (!LoadGreyImage(path, probe.image, error)) {
     ReportError(path, error);
     return false;

@@ -64,4 +64,10 @@ void EndProgress(ProgressBar& bar) {
   bar.shown = false;
 }
 
+double RunProgressPhase(ProgressBar& bar, std::size_t count, int workers, const ParallelTask& task) {
+  const Clock::time_point start = Clock::now();
+  RunParallel(count, workers, task, [&bar](std::size_t done) { UpdateProgress(bar, done); });
+  return Seconds(Clock::now() - start);
+}
+
 }  // namespace quorix::tool

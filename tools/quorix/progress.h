@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "parallel_tasks.h"
+
 namespace quorix::tool {
 
 struct ProgressBar {
@@ -27,6 +29,10 @@ void NextProgressPhase(ProgressBar& bar, const std::string& label, std::size_t t
 
 // Redraws the bar with `done` of `total` finished (at most ten times a second).
 void UpdateProgress(ProgressBar& bar, std::size_t done);
+
+// Runs task(worker, i) for every i in [0, count) on `workers` threads as the bar's current phase;
+// returns the phase's wall-clock seconds.
+double RunProgressPhase(ProgressBar& bar, std::size_t count, int workers, const ParallelTask& task);
 
 // Clears the bar from the screen, if it was drawn.
 void EndProgress(ProgressBar& bar);

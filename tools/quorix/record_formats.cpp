@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "file_io.h"
+
 namespace quorix::tool {
 
 namespace {
@@ -62,6 +64,15 @@ bool ReadSizeOption(const Command& command, const Arguments& arguments, int32_t&
   width = static_cast<int32_t>(w);
   height = static_cast<int32_t>(h);
   return true;
+}
+
+bool ReadPrintOrRecord(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::string error;
+  if (!ReadWholeFile(path, bytes, error)) {
+    ReportError(path, error);
+    return false;
+  }
+  return StandardRecordAsFPCode(path, bytes);
 }
 
 bool StandardRecordAsFPCode(const std::string& path, std::vector<uint8_t>& bytes) {

@@ -29,6 +29,10 @@ bool ReadSizeOption(const Command& command, const Arguments& arguments, int32_t&
 // reporting why a standard record cannot be read.
 bool StandardRecordAsFPCode(const std::string& path, std::vector<uint8_t>& bytes);
 
+// Reads a file given as a print or a minutiae record: its bytes, a standard record already turned
+// into an FP code. False after reporting why it could not.
+bool ReadPrintOrRecord(const std::string& path, std::vector<uint8_t>& bytes);
+
 // Shows a standard record (its format, image size, views and minutiae with ridge types) when
 // `bytes` hold one, and sets `shown`; false after reporting why it cannot be read.
 bool InspectStandardRecord(const std::string& path, const std::vector<uint8_t>& bytes, bool& shown);

@@ -27,12 +27,7 @@ int MinutiaeFound(int score) {
 // Scores the probe; false after reporting why it could not.
 bool ScoreProbe(FingerprintEngine& engine, const std::string& path, std::span<const uint8_t> templ, int& score) {
   std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadWholeFile(path, bytes, error)) {
-    ReportError(path, error);
-    return false;
-  }
-  if (!StandardRecordAsFPCode(path, bytes)) return false;
+  if (!ReadPrintOrRecord(path, bytes)) return false;
   const RecordKind kind = GuessRecordKind(path, bytes);
   Result<int> result;
   if (kind == RecordKind::Template) {
@@ -48,6 +43,7 @@ bool ScoreProbe(FingerprintEngine& engine, const std::string& path, std::span<co
     result = engine.VerifyFPCode(bytes, templ);
   } else {
     LoadedImage loaded;
+    std::string error;
     if (!LoadGreyImage(path, loaded, error)) {
       ReportError(path, error);
       return false;
