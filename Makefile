@@ -10,16 +10,22 @@ TSAN := build/tsan
 MEMCHECK := build/memcheck
 FMA_CONTROL := build/fma-control
 ULP_CONTROL := build/ulp-control
+PORTABLE := build/portable
+AARCH64 := build/aarch64
+S390X := build/s390x
 FUZZ_TIME ?= 60
 
-.PHONY: all deps build windows test test-release test-install test-asan test-windows test-knife-edge test-math test-fuzz \
-	test-tsan fuzz fuzz-build oom memcheck demo bench install package test-deb clean test-postgres bench-postgres \
-	test-postgres-soak
+.PHONY: all deps deps-cross build windows test test-release test-portable test-aarch64 test-s390x test-install test-asan \
+	test-windows test-knife-edge test-math test-fuzz test-tsan fuzz fuzz-build oom memcheck demo bench install package \
+	test-deb clean test-postgres bench-postgres test-postgres-soak
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
+
+deps-cross: deps
+	@scripts/install-deps.sh cross
 
 $(RELEASE)/CMakeCache.txt:
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
@@ -47,6 +53,22 @@ $(FMA_CONTROL)/CMakeCache.txt:
 $(ULP_CONTROL)/CMakeCache.txt:
 	cmake -S . -B $(ULP_CONTROL) -DCMAKE_BUILD_TYPE=Release -DQUORIX_NEGATIVE_CONTROL_ULP=ON -DQUORIX_BENCH=OFF
 
+# clang, and only the plain forms of the SSE2 fast paths: what every other target runs.
+$(PORTABLE)/CMakeCache.txt:
+	cmake -S . -B $(PORTABLE) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DQUORIX_PORTABLE=ON \
+	  -DQUORIX_BENCH=OFF
+
+# The cross builds: the library and the standalone conformance runner, run under qemu-user.
+CROSS_OPTIONS := -DCMAKE_BUILD_TYPE=Release -DQUORIX_TESTS=OFF -DQUORIX_BENCH=OFF -DQUORIX_TOOLS=OFF \
+	-DQUORIX_CONFORMANCE_RUNNER=ON
+
+$(AARCH64)/CMakeCache.txt: | deps-cross
+	cmake -S . -B $(AARCH64) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake $(CROSS_OPTIONS)
+
+$(S390X)/CMakeCache.txt: | deps-cross
+	cmake -S . -B $(S390X) -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake -DCMAKE_CXX_COMPILER=clang++ \
+	  $(CROSS_OPTIONS)
+
 $(WINDOWS)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DQUORIX_TESTS=OFF -DQUORIX_BENCH=OFF
@@ -60,6 +82,22 @@ windows: deps $(WINDOWS)/CMakeCache.txt
 
 test-release: build
 	ctest --test-dir $(RELEASE) --output-on-failure -j 2
+
+# The whole suite, conformance included, built by clang without the SSE2 paths: the plain forms
+# must give the same bytes, and clang must build everything without a warning.
+test-portable: deps $(PORTABLE)/CMakeCache.txt
+	cmake --build $(PORTABLE) -j $(JOBS)
+	ctest --test-dir $(PORTABLE) --output-on-failure -j 2
+
+# Every conformance vector on 64-bit Arm (GCC, which would fuse multiply-adds there unless told not
+# to) and on big-endian IBM Z (clang), under qemu-user; the cross toolchains are installed for these.
+test-aarch64: deps-cross $(AARCH64)/CMakeCache.txt
+	cmake --build $(AARCH64) -j $(JOBS)
+	ctest --test-dir $(AARCH64) --output-on-failure -j $(JOBS)
+
+test-s390x: deps-cross $(S390X)/CMakeCache.txt
+	cmake --build $(S390X) -j $(JOBS)
+	ctest --test-dir $(S390X) --output-on-failure -j $(JOBS)
 
 # Under the sanitizers the data-driven cases take every fifth line.
 test-asan: deps $(ASAN)/CMakeCache.txt
@@ -114,7 +152,7 @@ test-math: build
 
 # Each stage's output goes to build/logs/STAGE.log; the summary says passed or failed and how long
 # each took, and shows the end of a failed stage's log.
-TEST_STAGES := test-release test-install test-windows test-knife-edge test-asan test-fuzz test-tsan test-postgres
+TEST_STAGES := test-release test-portable test-aarch64 test-s390x test-install test-windows test-knife-edge test-asan test-fuzz test-tsan test-postgres
 test:
 	@scripts/run_stages.sh build/logs $(TEST_STAGES)
 

@@ -3,6 +3,8 @@
 # when everything is present. `install-deps.sh demo` installs only what the library and the tool
 # need (compiler, CMake, image libraries, SQLite), for `make demo`; `install-deps.sh memcheck` adds
 # valgrind, which only `make memcheck` needs; `install-deps.sh deb` adds mmdebstrap for `make test-deb`.
+# `install-deps.sh cross` adds the aarch64 and s390x cross toolchains and qemu-user, which only the
+# cross stages of `make test` need.
 set -euo pipefail
 
 need=()
@@ -46,6 +48,11 @@ if [ "${1:-}" != demo ]; then
   # The PostgreSQL extension: the server (with postgres_fdw) and its headers.
   have_cmd /usr/lib/postgresql/15/bin/postgres || need+=(postgresql-15)
   have_file /usr/include/postgresql/15/server/postgres.h || need+=(postgresql-server-dev-15)
+fi
+if [ "${1:-}" = cross ]; then
+  have_cmd aarch64-linux-gnu-g++ || need+=(g++-aarch64-linux-gnu)
+  have_cmd s390x-linux-gnu-g++ || need+=(g++-s390x-linux-gnu)
+  { have_cmd qemu-aarch64 && have_cmd qemu-s390x; } || need+=(qemu-user)
 fi
 if [ "${1:-}" = memcheck ]; then
   have_cmd valgrind || need+=(valgrind)

@@ -3,10 +3,7 @@
 // geometry is integer: rotation by the cosine table scaled by 1024, divisions truncating.
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/sse2.h"
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
@@ -119,7 +116,7 @@ void WindowExtent(const Rotation& r, Window& window) {
   }
 }
 
-#if defined(__SSE2__)
+#if QUORIX_SSE2
 // n / 1024 truncated toward zero, four at a time: negative numerators are raised by 1023 first.
 inline __m128i TruncatingDivide(__m128i n) {
   const __m128i raise = _mm_and_si128(_mm_srai_epi32(n, 31), _mm_set1_epi32(kRotationScale - 1));

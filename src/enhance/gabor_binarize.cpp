@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/sse2.h"
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
@@ -55,7 +52,7 @@ void InteriorResponses(const uint8_t* image, int32_t W, int32_t x0, int32_t y0, 
   }
 }
 
-#if defined(__SSE2__)
+#if QUORIX_SSE2
 constexpr int32_t kVectorBlock = 16;
 constexpr int32_t kReach = kVectorBlock + kGaborTaps - 1;        // 25 rows and columns of pixels feed a block
 constexpr int32_t kPairColumns = kVectorBlock + kGaborTaps - 2;  // 24 pixel pairs per row are used
@@ -165,7 +162,7 @@ void EdgeVectorResponses(const uint8_t* image, int32_t W, int32_t H, int32_t x0,
 // The kernel of one (θ, f) as built and, with SSE2, as tap pairs.
 struct Kernel {
   int32_t taps[kGaborKernelSize];
-#if defined(__SSE2__)
+#if QUORIX_SSE2
   PairedKernel paired;
 #endif
 };
@@ -175,7 +172,7 @@ void BlockResponses(const uint8_t* image, int32_t W, int32_t H, int32_t B, int32
                     int32_t* responses) {
   const bool inside =
       y0 + kGaborLow >= 0 && y0 + B - 1 + kGaborHigh < H && x0 + kGaborLow >= 0 && x0 + B - 1 + kGaborHigh < W;
-#if defined(__SSE2__)
+#if QUORIX_SSE2
   if (B == kVectorBlock) {
     if (inside) {
       VectorResponses(image + (y0 + kGaborLow) * W + x0 + kGaborLow, W, kernel.paired, responses);
@@ -240,14 +237,14 @@ void GaborBinarize(const uint8_t* image, uint8_t* filtered, const int32_t* orien
     if (!sameEnvelope) BuildGaborEnvelope(theta, envelope);
     if (!sameKernel) {
       BuildGaborKernel(theta, frequency, envelope, kernel.taps);
-#if defined(__SSE2__)
+#if QUORIX_SSE2
       PairKernel(kernel.taps, kernel.paired);
 #endif
     }
     const int32_t x0 = (b % bw) * B;
     const int32_t y0 = (b / bw) * B;
     BlockResponses(image, W, H, B, x0, y0, kernel, scratch.responses);
-#if defined(__SSE2__)
+#if QUORIX_SSE2
     if (B == kVectorBlock) {
       BinarizeBlock16(scratch.responses, filtered, W, x0, y0);
       continue;

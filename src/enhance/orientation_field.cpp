@@ -3,11 +3,8 @@
 // and its smoothed vector is not zero.
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/exact_math.h"
+#include "base/sse2.h"
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
@@ -47,7 +44,7 @@ Moments BlockMoments(const uint8_t* image, int32_t W, int32_t H, int32_t x0, int
   return m;
 }
 
-#if defined(__SSE2__)
+#if QUORIX_SSE2
 constexpr int32_t kVectorBlock = 16;
 
 // The same for a 16 × 16 block that ends before the image's last column and row, 16 pixels a
@@ -100,7 +97,7 @@ Moments Moments16(const uint8_t* image, int32_t W, int32_t x0, int32_t y0) {
 #endif
 
 Moments MomentsOf(const uint8_t* image, int32_t W, int32_t H, int32_t x0, int32_t y0, int32_t B) {
-#if defined(__SSE2__)
+#if QUORIX_SSE2
   if (B == kVectorBlock && x0 + B <= W - 1 && y0 + B <= H - 1) return Moments16(image, W, x0, y0);
 #endif
   return BlockMoments(image, W, H, x0, y0, B);

@@ -1,11 +1,8 @@
 // Moving the thinning image between bytes and bit planes, 16 pixels per SSE2 step.
 #include "enhance/ridge_planes.h"
+#include "base/sse2.h"
 
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quorix::enhance {
 namespace {
@@ -17,7 +14,7 @@ int32_t RowWordsOf(int32_t W) { return (W + kPlaneWordBits - 1) / kPlaneWordBits
 // Bits of the 16 pixels at `pixels` that are 255 (bit i for pixel i), and in `binary` whether all
 // are 0 or 255.
 inline uint32_t PackSixteen(const uint8_t* pixels, bool& binary) {
-#if defined(__SSE2__)
+#if QUORIX_SSE2
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
   const __m128i set = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kSet)));
   const __m128i clear = _mm_cmpeq_epi8(v, _mm_setzero_si128());
@@ -67,7 +64,7 @@ void UnpackRidgePlane(const RidgePlane& plane, uint8_t* image) {
     const uint64_t* row = plane.Row(y);
     uint8_t* pixels = image + static_cast<ptrdiff_t>(y) * W;
     int32_t x = 0;
-#if defined(__SSE2__)
+#if QUORIX_SSE2
     // Each byte picks its own bit of the 16: both halves of the bits spread over 8 bytes, then
     // compared with the one bit each byte stands for.
     const __m128i select = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);

@@ -1,9 +1,6 @@
 // Removes low-contrast blocks at the border of the image or next to the background from the block
 // mask. Contrast is the mean absolute deviation from the mean, in integers; it only clears entries.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/sse2.h"
 #include "enhance/stages.h"
 
 namespace quorix::enhance {
@@ -20,14 +17,14 @@ constexpr Neighbour kNeighbours[8] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}
 // SSE2's sum of absolute differences 16 bytes at a time: exact integers, so grouping does not matter.
 int64_t DistanceSum(const uint8_t* first, ptrdiff_t stride, int32_t rows, int64_t n, uint8_t level) {
   int64_t sum = 0;
-#if defined(__SSE2__)
+#if QUORIX_SSE2
   const __m128i levels = _mm_set1_epi8(static_cast<char>(level));
   __m128i sums = _mm_setzero_si128();
 #endif
   for (int32_t r = 0; r < rows; ++r) {
     const uint8_t* bytes = first + r * stride;
     int64_t i = 0;
-#if defined(__SSE2__)
+#if QUORIX_SSE2
     for (; i + 16 <= n; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
       sums = _mm_add_epi64(sums, _mm_sad_epu8(v, levels));
@@ -35,8 +32,11 @@ int64_t DistanceSum(const uint8_t* first, ptrdiff_t stride, int32_t rows, int64_
 #endif
     for (; i < n; ++i) sum += bytes[i] < level ? level - bytes[i] : bytes[i] - level;
   }
-#if defined(__SSE2__)
-  sum += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+#if QUORIX_SSE2
+  // Through memory: a 64-bit lane cannot be moved to a register on 32-bit x86.
+  int64_t lanes[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
+  sum += lanes[0] + lanes[1];
 #endif
   return sum;
 }

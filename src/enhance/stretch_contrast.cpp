@@ -1,9 +1,6 @@
 // The only intensity conditioning of the enhancement: a linear min/max contrast stretch, and the
 // inversion of mode 3 applied to the stretched image.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/sse2.h"
 #include "enhance/stages.h"
 #include "base/byte_fields.h"
 #include "base/integer_width.h"
@@ -15,7 +12,7 @@ void StretchContrast(const uint8_t* source, uint8_t* destination, int32_t count,
   int32_t minimum = source[0];
   int32_t maximum = source[0];
   int32_t i = 0;
-#if defined(__SSE2__)
+#if QUORIX_SSE2
   if (count >= 16) {
     __m128i low16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
     __m128i high16 = low16;

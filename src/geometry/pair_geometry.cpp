@@ -5,10 +5,7 @@
 // corrections, table lookups and selects. The values are MinutiaDistance's and RelativeAngle's.
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/sse2.h"
 #include "geometry/geometry_steps.h"
 #include "geometry/integer_geometry_internal.h"
 
@@ -64,7 +61,7 @@ struct RowSweep {
   int32_t kSecond[kChunk];
 };
 
-#if defined(__SSE2__)
+#if QUORIX_SSE2
 // floor(1000 x smaller / larger) of the magnitudes of c and d. Both are integers below 2^31, so
 // 1000 x smaller is exact in a double, and a correctly rounded quotient of integers with a divisor
 // below 2^44 never rounds up across an integer: truncating it gives the integer quotient.
@@ -158,7 +155,7 @@ void NarrowRowGeometry(const NarrowPoints& points, int32_t first, PairGeometry* 
   RowSweep sweep;
   for (int32_t second = first + 1; second < points.count; second += kChunk) {
     const int32_t count = points.count - second < kChunk ? points.count - second : kChunk;
-#if defined(__SSE2__)
+#if QUORIX_SSE2
     SweepLanes(points, first, second, count, sweep);
 #else
     SweepScalar(points, first, second, count, sweep);

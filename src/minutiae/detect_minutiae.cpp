@@ -104,7 +104,7 @@ bool DetectMinutiae(MinutiaTable& table) {
     VisitRow(
         table.width,
         [&]([[maybe_unused]] int32_t x) {
-#if defined(__SSE2__)
+#if QUORIX_SSE2
           using namespace group16;
           return Bits(_mm_or_si128(Equal(row + x, LabelEndingCandidate), Equal(row + x, LabelBifurcationCandidate)));
 #else

@@ -5,12 +5,9 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/byte_fields.h"
+#include "base/sse2.h"
 #include "minutiae/minutia_table.h"
 
 namespace quorix {
@@ -46,7 +43,7 @@ inline int32_t CountNeighbours(const uint8_t* image, int64_t index, int32_t widt
          (below[0] != 0) + (below[1] != 0);
 }
 
-#if defined(__SSE2__)
+#if QUORIX_SSE2
 // 16 neighbouring pixels at once, for the raster passes: a group is tested as a whole and only its
 // candidates are then visited one by one.
 namespace group16 {
@@ -103,16 +100,14 @@ inline void VisitRow(int32_t width, Test test, Visit visit) {
 // The first column in [x, end) of `row` whose pixel is set, or `end`. The skeleton covers a few
 // percent of the image, so the raster passes skip background eight pixels at a time.
 inline int32_t NextSetColumn(const uint8_t* row, int32_t x, int32_t end) {
-  static_assert(std::endian::native == std::endian::little, "the lowest byte of a word is its first pixel");
-#if defined(__SSE2__)
+#if QUORIX_SSE2
   for (; x + 16 <= end; x += 16) {
     const uint32_t set = ~group16::Bits(group16::Clear(row + x)) & kWholeGroup;
     if (set != 0) return x + std::countr_zero(set);
   }
 #endif
   for (; x + 8 <= end; x += 8) {
-    uint64_t word;
-    std::memcpy(&word, row + x, sizeof word);
+    const uint64_t word = ReadU64(row + x);
     if (word != 0) return x + std::countr_zero(word) / 8;
   }
   while (x < end && row[x] == LabelBackground) ++x;

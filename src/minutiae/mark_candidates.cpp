@@ -19,7 +19,7 @@ void MarkEndsAndBranchPoints(uint8_t* image, int32_t width, int32_t height) {
     VisitRow(
         width,
         [&]([[maybe_unused]] int32_t x) {
-#if defined(__SSE2__)
+#if QUORIX_SSE2
           using namespace group16;
           const uint8_t* p = row + x;
           const __m128i counts = NeighbourCounts(p, w);
@@ -58,7 +58,7 @@ void ThinBifurcationClusters(uint8_t* image, int32_t width, int32_t height) {
     VisitRow(
         width,
         [&]([[maybe_unused]] int32_t x) {
-#if defined(__SSE2__)
+#if QUORIX_SSE2
           return group16::Bits(group16::Equal(row + x, LabelBifurcationCandidate));
 #else
           return kWholeGroup;

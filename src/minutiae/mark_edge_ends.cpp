@@ -33,8 +33,7 @@ void ScanRowFromLeft(uint8_t* image, int32_t width, int64_t rowStart) {
 // The last column in [begin, x] of `row` whose pixel is set, or begin - 1.
 int32_t PreviousSetColumn(const uint8_t* row, int32_t x, int32_t begin) {
   for (; x - 7 >= begin; x -= 8) {
-    uint64_t word;
-    std::memcpy(&word, row + x - 7, sizeof word);
+    const uint64_t word = ReadU64(row + x - 7);
     if (word != 0) return x - std::countl_zero(word) / 8;
   }
   while (x >= begin && row[x] == LabelBackground) --x;
@@ -50,7 +49,7 @@ void ScanRowFromRight(uint8_t* image, int32_t width, int64_t rowStart) {
 
 // One bit per set pixel of the 64 pixels from `pixels` (bit i for pixel i).
 uint64_t SetPixelMask(const uint8_t* pixels) {
-#if defined(__SSE2__)
+#if QUORIX_SSE2
   uint64_t mask = 0;
   for (int32_t i = 0; i < 4; ++i) {
     const uint32_t clear = group16::Bits(group16::Clear(pixels + 16 * i));
@@ -63,8 +62,7 @@ uint64_t SetPixelMask(const uint8_t* pixels) {
   constexpr uint64_t kGather = 0x0102040810204080ULL;  // moves byte i's low bit to bit 56 + i
   uint64_t mask = 0;
   for (int32_t i = 0; i < 8; ++i) {
-    uint64_t word;
-    std::memcpy(&word, pixels + 8 * i, sizeof word);
+    const uint64_t word = ReadU64(pixels + 8 * i);
     const uint64_t nonzero = ((((word & kLow7) + kLow7) | word) >> 7) & kLowBits;  // 1 in each set byte
     mask |= ((nonzero * kGather) >> 56) << (8 * i);
   }

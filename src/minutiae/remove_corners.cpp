@@ -36,7 +36,7 @@ void RemoveCorners(uint8_t* image, int32_t width, int32_t height) {
     VisitRow(
         width,
         [&]([[maybe_unused]] int32_t x) {
-#if defined(__SSE2__)
+#if QUORIX_SSE2
           // Set pixels with no set diagonal neighbour: the only ones the rule can remove.
           using namespace group16;
           const uint8_t* p = row + x;

@@ -15,7 +15,7 @@ void RemoveFourNeighbourPixels(uint8_t* image, int32_t width, int32_t height) {
     VisitRow(
         width,
         [&]([[maybe_unused]] int32_t x) {
-#if defined(__SSE2__)
+#if QUORIX_SSE2
           using namespace group16;
           const uint8_t* p = row + x;
           return Bits(_mm_andnot_si128(Clear(p), CountIs(NeighbourCounts(p, w), kRemovedNeighbourCount)));

@@ -4,13 +4,10 @@
 // match is counted once for R. That is CountMatchingRelations(q, s) for every s together, so the
 // rows found are exactly FindMatchingRow's.
 #include "template/capture_index.h"
+#include "base/sse2.h"
 
 #include <algorithm>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/allocation.h"
 #include "template/builder_internal.h"
@@ -68,12 +65,12 @@ void QueryScalar(CaptureIndex& index, const Relation& r, const Tolerances& t, in
   }
 }
 
+#if QUORIX_SSE2
 // value - tolerance .. value + tolerance fits 16 bits, so 16-bit lanes compare it without wrapping.
 inline bool FitsLanes(int32_t value, int32_t tolerance) {
   return value - tolerance >= INT16_MIN && value + tolerance <= INT16_MAX;
 }
 
-#if defined(__SSE2__)
 // |x - value| <= tolerance per lane, as (x - (value - tolerance)) <= 2 x tolerance unsigned.
 inline __m128i LanesWithin(const int16_t* values, int32_t k, __m128i low, __m128i width) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
@@ -114,7 +111,7 @@ void Query(CaptureIndex& index, const Relation& r, const Tolerances& t) {
     std::memset(index.stamps, 0, sizeof(uint32_t) * static_cast<size_t>(index.nodeCount));
     index.query = 1;
   }
-#if defined(__SSE2__)
+#if QUORIX_SSE2
   if (FitsLanes(r.distance, t.distance) && FitsLanes(r.angleAtOwner, t.angleAtOwner) &&
       FitsLanes(r.angleAtTarget, t.angleAtTarget)) {
     QueryLanes(index, r, t, begin, end);
