@@ -4,12 +4,12 @@
 // match is counted once for R. That is CountMatchingRelations(q, s) for every s together, so the
 // rows found are exactly FindMatchingRow's.
 #include "template/capture_index.h"
-#include "base/sse2.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "base/allocation.h"
+#include "base/sse2.h"
 #include "template/builder_internal.h"
 
 namespace quorix {
