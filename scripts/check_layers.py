@@ -21,11 +21,13 @@ LAYERS = {
     "template": ["base", "geometry", "minutiae"],
     "match": ["base", "geometry"],
     "formats": ["base"],
+    "resample": ["base"],
     "engine": ["base", "enhance", "geometry", "minutiae", "template"],
     "api": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
-    "gallery": ["base", "enhance", "geometry", "minutiae", "template", "engine"],
-    "store": ["base", "enhance", "geometry", "minutiae", "template", "engine", "gallery"],
-    "sdk": ["base", "enhance", "geometry", "minutiae", "template", "match", "engine", "gallery", "store", "formats"],
+    "gallery": ["base", "enhance", "geometry", "minutiae", "template", "match", "engine"],
+    "store": ["base", "enhance", "geometry", "minutiae", "template", "match", "engine", "gallery"],
+    "sdk": ["base", "enhance", "geometry", "minutiae", "template", "match", "engine", "gallery", "store", "formats",
+            "resample"],
 }
 
 # Folders outside src/ that may use only the public headers.

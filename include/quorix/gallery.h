@@ -22,6 +22,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "quorix/match.h"
 #include "quorix/quorix.h"
 
 #ifdef __cplusplus
@@ -86,6 +87,30 @@ QUORIX_API size_t quorix_gallery_results_count(const quorix_gallery_results* res
 QUORIX_API const char* quorix_gallery_results_id(const quorix_gallery_results* results, size_t rank);
 /* The score at `rank`, 0..100; -1 when rank is out of range. */
 QUORIX_API int32_t quorix_gallery_results_score(const quorix_gallery_results* results, size_t rank);
+
+/* ---- Prints for the pair matcher (quorix/match.h) ----------------------------------------------
+ * Beside its Templates a gallery holds prints for the pair matcher, under ids of their own: finger
+ * records or FP codes, each prepared once when it is added, then searched with the pair matcher.
+ * An id may name a Template, a print, or both; the two kinds are added, removed and searched apart.
+ * Results are ranked by similarity (0..100, see quorix/match.h), equal similarities by id, the same
+ * for any thread count. */
+
+/* Adds a finger record or an FP code (`size` bytes) under `id`. Refused, with the gallery
+ * unchanged: QUORIX_BAD_ID, QUORIX_DUPLICATE_ID, the record's failing check as
+ * quorix_pair_print_create reports it, QUORIX_GALLERY_FULL or QUORIX_NO_MEMORY. */
+QUORIX_API quorix_status quorix_gallery_add_pair_record(quorix_gallery* gallery, const char* id, const uint8_t* record,
+                                                        size_t size);
+
+/* Removes the print of this id: QUORIX_OK or QUORIX_UNKNOWN_ID. */
+QUORIX_API quorix_status quorix_gallery_remove_pair_record(quorix_gallery* gallery, const char* id);
+
+/* The number of prints (0 for null). */
+QUORIX_API size_t quorix_gallery_pair_count(const quorix_gallery* gallery);
+
+/* The best top_k prints for a prepared probe (an FP code or a finger record), compared on `threads`
+ * threads (at least 1; the calling thread is one of them). *results is set to null on failure. */
+QUORIX_API quorix_status quorix_gallery_identify_pairs(const quorix_gallery* gallery, const quorix_pair_print* probe,
+                                                       size_t top_k, int32_t threads, quorix_gallery_results** results);
 
 /* ---- On disk: the SQLite gallery file ---------------------------------------------------------- */
 

@@ -35,7 +35,7 @@ struct GalleryResultsDeleter {
 // One candidate of a search.
 struct GalleryMatch {
   std::string id;
-  int score = 0;  // the classic score, 0..100
+  int score = 0;  // the classic score, 0..100 (for prints: the pair matcher's similarity)
 };
 
 // A probe for gallery searches: an image processed once, or an FP code, in the engine's mode.
@@ -154,7 +154,7 @@ class GalleryFile {
   std::unique_ptr<quorix_gallery_file, detail::GalleryFileDeleter> handle_;
 };
 
-// Templates in memory under string ids, searched 1:N.
+// Templates (and prints for the pair matcher) in memory under string ids, searched 1:N.
 class Gallery {
  public:
   Gallery() {
@@ -194,6 +194,37 @@ class Gallery {
     Result<std::vector<GalleryMatch>> result;
     quorix_gallery_results* raw = nullptr;
     result.status = detail::AsStatus(quorix_gallery_identify(handle_.get(), probe.handle(), topK, threads, &raw));
+    return Collect(std::move(result), raw);
+  }
+
+  // Prints for the pair matcher (finger records or FP codes), under ids of their own.
+  Status AddPairRecord(const std::string& id, ByteView record) {
+    if (handle_ == nullptr) return created_;
+    static const uint8_t kNothing = 0;  // an empty view reads as truncated, not as missing
+    return detail::AsStatus(quorix_gallery_add_pair_record(
+        handle_.get(), id.c_str(), record.data() != nullptr ? record.data() : &kNothing, record.size()));
+  }
+  Status RemovePairRecord(const std::string& id) {
+    if (handle_ == nullptr) return created_;
+    return detail::AsStatus(quorix_gallery_remove_pair_record(handle_.get(), id.c_str()));
+  }
+  std::size_t pairSize() const noexcept { return quorix_gallery_pair_count(handle_.get()); }
+
+  // The best topK prints by pair-matcher similarity, highest first and equal ones by id. The probe
+  // is a PreparedPrint (quorix/match.hpp, which this header leaves to the caller to include).
+  template <class PreparedPrint>
+  Result<std::vector<GalleryMatch>> IdentifyPairs(const PreparedPrint& probe, std::size_t topK, int threads = 1) const {
+    Result<std::vector<GalleryMatch>> result;
+    quorix_gallery_results* raw = nullptr;
+    result.status = detail::AsStatus(quorix_gallery_identify_pairs(handle_.get(), probe.get(), topK, threads, &raw));
+    return Collect(std::move(result), raw);
+  }
+
+  quorix_gallery* handle() const noexcept { return handle_.get(); }
+
+ private:
+  static Result<std::vector<GalleryMatch>> Collect(Result<std::vector<GalleryMatch>> result,
+                                                   quorix_gallery_results* raw) {
     const std::unique_ptr<quorix_gallery_results, detail::GalleryResultsDeleter> results(raw);
     const std::size_t count = quorix_gallery_results_count(raw);
     for (std::size_t r = 0; r < count; ++r) {
@@ -202,9 +233,6 @@ class Gallery {
     return result;
   }
 
-  quorix_gallery* handle() const noexcept { return handle_.get(); }
-
- private:
   std::unique_ptr<quorix_gallery, detail::GalleryDeleter> handle_;
   Status created_ = Status::Ok;
 };

@@ -5,12 +5,17 @@
     template = engine.enroll(images)              # 2-D uint8 arrays of one finger
     score = engine.verify(image, template)        # 0..100; the caller picks the threshold
     scores = engine.identify(image, templates)    # the image processed once
+    record = quorix.finger_record([engine.fp_code(image) for image in images])
+    similarity = quorix.compare(engine.fp_code(image), record)   # the pair matcher, 0..100
 """
 from ._library import DEFAULT_MODE, FP_CODE_MAX_SIZE, TEMPLATE_SIZE, lib as _lib
 from . import formats
 from .engine import Engine, Enrollment, Probe
 from .errors import QuorixError, Status, status_message
 from .gallery import Gallery, GalleryFile
+from .match import (CAPTURE_GOOD, CAPTURE_NO_FINGERPRINT, CAPTURE_TOO_FEW_MINUTIAE, CAPTURE_TOO_LITTLE_FOREGROUND,
+                    THRESHOLD_FMR100, THRESHOLD_FMR1000, THRESHOLD_FMR10000, CaptureReport, PairComparer, PreparedPrint,
+                    capture_report, compare, finger_record)
 from .records import (BIFURCATION, ENDING, UNKNOWN, FPCodeInfo, Minutia, TemplateInfo, check_fp_code,
                       check_template, fp_code_info, template_info)
 
@@ -18,8 +23,10 @@ __version__ = _lib.quorix_version().decode()
 LEGACY_VERSION = _lib.quorix_legacy_version().decode()
 
 __all__ = [
-    "BIFURCATION", "DEFAULT_MODE", "ENDING", "Engine", "Enrollment", "FPCodeInfo", "FP_CODE_MAX_SIZE", "Gallery",
-    "GalleryFile",
-    "LEGACY_VERSION", "Minutia", "Probe", "QuorixError", "Status", "TEMPLATE_SIZE", "TemplateInfo", "UNKNOWN",
-    "check_fp_code", "check_template", "fp_code_info", "formats", "status_message", "template_info",
+    "BIFURCATION", "CAPTURE_GOOD", "CAPTURE_NO_FINGERPRINT", "CAPTURE_TOO_FEW_MINUTIAE",
+    "CAPTURE_TOO_LITTLE_FOREGROUND", "CaptureReport", "DEFAULT_MODE", "ENDING", "Engine", "Enrollment", "FPCodeInfo",
+    "FP_CODE_MAX_SIZE", "Gallery", "GalleryFile", "LEGACY_VERSION", "Minutia", "PairComparer", "PreparedPrint",
+    "Probe", "QuorixError", "Status", "TEMPLATE_SIZE", "THRESHOLD_FMR100", "THRESHOLD_FMR1000", "THRESHOLD_FMR10000",
+    "TemplateInfo", "UNKNOWN", "capture_report", "check_fp_code", "check_template", "compare", "finger_record",
+    "fp_code_info", "formats", "status_message", "template_info",
 ]

@@ -1,9 +1,13 @@
 """Galleries: Templates in memory under string ids (Gallery), searched with a probe image or FP code
-processed once (Gallery.identify), and the SQLite gallery file (GalleryFile) they load from.
+processed once (Gallery.identify), and the SQLite gallery file (GalleryFile) they load from. Beside
+its Templates a Gallery holds prints for the pair matcher (finger records or FP codes), searched
+with Gallery.identify_pairs.
 
     gallery = quorix.Gallery()
     gallery.add("alice", template)
     best = gallery.identify(engine, image, top=10)     # [(id, score), ...], best first
+    gallery.add_pair_record("alice", finger_record)
+    best = gallery.identify_pairs(engine.fp_code(image), top=10)
 """
 import ctypes
 
@@ -11,6 +15,7 @@ from ._library import lib
 from .buffers import bytes_view, image_view
 from .engine import _Handle, _created
 from .errors import check
+from .match import prepared
 
 _P = ctypes.c_void_p
 _SIZE = ctypes.c_size_t
@@ -56,6 +61,10 @@ _SIGNATURES = {
     "quorix_gallery_file_count": (_STATUS, [_P, ctypes.POINTER(_SIZE)]),
     "quorix_gallery_file_list": (_STATUS, [_P, _VISIT, _P]),
     "quorix_gallery_load": (_STATUS, [_P, _P, _I32, ctypes.POINTER(_SIZE)]),
+    "quorix_gallery_add_pair_record": (_STATUS, [_P, _TEXT, _P, _SIZE]),
+    "quorix_gallery_remove_pair_record": (_STATUS, [_P, _TEXT]),
+    "quorix_gallery_pair_count": (_SIZE, [_P]),
+    "quorix_gallery_identify_pairs": (_STATUS, [_P, _P, _SIZE, _I32, ctypes.POINTER(_P)]),
 }
 for _name, (_result, _arguments) in _SIGNATURES.items():
     getattr(lib, _name).restype = _result
@@ -172,10 +181,34 @@ class Gallery(_Handle):
             else:
                 pointer, width, height, _keep = image_view(probe, width, height)
                 check(lib.quorix_gallery_probe_prepare(prepared._handle, pointer, width, height), "probe")
-            results = _P()
-            check(lib.quorix_gallery_identify(self._handle, prepared._handle, top, threads, ctypes.byref(results)))
-            try:
-                return [(lib.quorix_gallery_results_id(results, r).decode(), lib.quorix_gallery_results_score(results, r))
-                        for r in range(lib.quorix_gallery_results_count(results))]
-            finally:
-                lib.quorix_gallery_results_destroy(results)
+            return _ranked(lib.quorix_gallery_identify, self._handle, prepared._handle, top, threads)
+
+    def add_pair_record(self, identity, record):
+        """Adds a finger record or an FP code for the pair matcher (ids apart from the Templates')."""
+        pointer, size, _keep = bytes_view(record)
+        if size == 0:
+            pointer = b"\0"  # a valid address even for nothing, so that it reads as truncated
+        check(lib.quorix_gallery_add_pair_record(self._handle, _id(identity), pointer, size), str(identity))
+
+    def remove_pair_record(self, identity):
+        check(lib.quorix_gallery_remove_pair_record(self._handle, _id(identity)), str(identity))
+
+    def pair_count(self):
+        """The number of prints for the pair matcher."""
+        return lib.quorix_gallery_pair_count(self._handle)
+
+    def identify_pairs(self, probe, top=10, threads=1):
+        """The best `top` (id, similarity) pairs among the prints, highest first and equal ones by id.
+        `probe` is a PreparedPrint, or an FP code or finger record to prepare."""
+        probe = prepared(probe)
+        return _ranked(lib.quorix_gallery_identify_pairs, self._handle, probe._handle, top, threads)
+
+
+def _ranked(search, gallery, probe, top, threads):
+    results = _P()
+    check(search(gallery, probe, top, threads, ctypes.byref(results)))
+    try:
+        return [(lib.quorix_gallery_results_id(results, r).decode(), lib.quorix_gallery_results_score(results, r))
+                for r in range(lib.quorix_gallery_results_count(results))]
+    finally:
+        lib.quorix_gallery_results_destroy(results)

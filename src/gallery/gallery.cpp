@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "base/allocation.h"
+#include "gallery/id_slots.h"
 #include "gallery/parallel_runs.h"
 
 namespace quorix::gallery {
@@ -19,18 +20,7 @@ namespace {
 constexpr int64_t kFirstSlots = 16;
 constexpr int32_t kFirstCapacity = 16;
 
-uint32_t HashId(std::string_view id) {
-  // FNV-1a, 64-bit (Fowler, Noll, Vo), then MurmurHash3's 64-bit finalizer (Appleby) so that the
-  // low bits, which pick the slot, depend on every byte: ids often differ only in their last digits.
-  uint64_t hash = 14695981039346656037ull;
-  for (const char c : id) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-  hash ^= hash >> 33;
-  hash *= 0xff51afd7ed558ccdull;
-  hash ^= hash >> 33;
-  hash *= 0xc4ceb9fe1a85ec53ull;
-  hash ^= hash >> 33;
-  return static_cast<uint32_t>(hash);
-}
+uint32_t HashId(std::string_view id) { return static_cast<uint32_t>(IdHash(id)); }
 
 uint64_t SlotEntry(uint32_t hash, int32_t index) { return (uint64_t{hash} << 32) | static_cast<uint32_t>(index + 1); }
 int32_t EntryIndex(uint64_t entry) { return static_cast<int32_t>(entry & 0xFFFFFFFFu) - 1; }
@@ -38,10 +28,6 @@ uint32_t EntryHash(uint64_t entry) { return static_cast<uint32_t>(entry >> 32); 
 // The slot an entry would take in an empty table (slot counts never exceed 2^32).
 int64_t HomeSlot(const Gallery& gallery, uint32_t hash) {
   return static_cast<int64_t>(hash & static_cast<uint64_t>(gallery.slotCount - 1));
-}
-
-bool ValidId(std::string_view id) {
-  return !id.empty() && id.size() <= kMaxIdLength && id.find('\0') == std::string_view::npos;
 }
 
 // The slot holding `id` (whose hash is `hash`), or the empty slot where it would go.
@@ -152,13 +138,17 @@ constexpr int64_t kCheckRun = 256;
 void CheckRun(void* context, int32_t, int64_t first, int64_t end) {
   const Batch& batch = *static_cast<const Batch*>(context);
   for (int64_t i = first; i < end; ++i) {
-    batch.statuses[i] = ValidId(batch.ids[i])
+    batch.statuses[i] = ValidGalleryId(batch.ids[i])
                             ? MakeGalleryRecord(batch.templates[i], batch.gallery->records[batch.gallery->count + i])
                             : kGalleryBadId;
   }
 }
 
 }  // namespace
+
+bool ValidGalleryId(std::string_view id) {
+  return !id.empty() && id.size() <= kMaxIdLength && id.find('\0') == std::string_view::npos;
+}
 
 void InitGallery(Gallery& gallery) { gallery = Gallery{}; }
 
@@ -201,7 +191,7 @@ int16_t AddManyToGallery(Gallery& gallery, const std::string_view* ids, const ui
   while (slots < 2 * needed) slots *= 2;
   if (slots != gallery.slotCount && !Rehash(gallery, slots)) return StatusNoMemory;
   int64_t idBytes = 0;
-  for (int32_t i = 0; i < n; ++i) idBytes += ValidId(ids[i]) ? static_cast<int64_t>(ids[i].size()) : 0;
+  for (int32_t i = 0; i < n; ++i) idBytes += ValidGalleryId(ids[i]) ? static_cast<int64_t>(ids[i].size()) : 0;
   if (!RoomForId(gallery, idBytes)) return StatusNoMemory;
 
   // The checks and decoding, into the free records after the gallery's last, on the workers.

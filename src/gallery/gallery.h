@@ -39,6 +39,9 @@ struct Gallery {
   int64_t slotCount;  // a power of two, at least twice count (0 before the first add)
 };
 
+// Not empty, at most kMaxIdLength bytes, no zero byte.
+bool ValidGalleryId(std::string_view id);
+
 void InitGallery(Gallery& gallery);
 void ReleaseGallery(Gallery& gallery);
 

@@ -10,6 +10,7 @@
 #include "sdk/gallery_handles.h"
 #include "sdk/gallery_status.h"
 #include "sdk/handles.h"
+#include "sdk/pair_handles.h"
 
 struct quorix_gallery_results {
   size_t count;
@@ -28,13 +29,14 @@ std::string_view IdOf(const char* id) {
   return length > QUORIX_GALLERY_MAX_ID ? std::string_view() : std::string_view(id, length);
 }
 
-quorix_gallery_results* MakeResults(const quorix::gallery::Gallery& gallery,
-                                    const quorix::gallery::GalleryMatch* matches, int32_t found) {
+// The results of a search, with a copy of each id (idOf(record) gives it).
+template <class IdOf>
+quorix_gallery_results* MakeResults(const IdOf& idOf, const quorix::gallery::GalleryMatch* matches, int32_t found) {
   auto* results = quorix::AllocateArray<quorix_gallery_results>(1);
   if (results == nullptr) return nullptr;
   *results = quorix_gallery_results{};
   size_t idBytes = 1;  // never an empty block
-  for (int32_t r = 0; r < found; ++r) idBytes += quorix::gallery::GalleryId(gallery, matches[r].record).size() + 1;
+  for (int32_t r = 0; r < found; ++r) idBytes += idOf(matches[r].record).size() + 1;
   results->scores = quorix::AllocateArray<int32_t>(found + 1);
   results->idOffsets = quorix::AllocateArray<size_t>(found + 1);
   results->ids = quorix::AllocateArray<char>(static_cast<int64_t>(idBytes));
@@ -44,7 +46,7 @@ quorix_gallery_results* MakeResults(const quorix::gallery::Gallery& gallery,
   }
   size_t at = 0;
   for (int32_t r = 0; r < found; ++r) {
-    const std::string_view id = quorix::gallery::GalleryId(gallery, matches[r].record);
+    const std::string_view id = idOf(matches[r].record);
     results->scores[r] = matches[r].score;
     results->idOffsets[r] = at;
     std::memcpy(results->ids + at, id.data(), id.size());
@@ -55,26 +57,46 @@ quorix_gallery_results* MakeResults(const quorix::gallery::Gallery& gallery,
   return results;
 }
 
+// Runs a search for the best min(top_k, count) into new results: find(keep, matches, found) gives
+// a gallery status, idOf(record) each match's id.
+template <class Find, class IdOf>
+quorix_status Search(int32_t count, size_t top_k, const Find& find, const IdOf& idOf,
+                     quorix_gallery_results** results) {
+  const auto keep = static_cast<int32_t>(top_k < static_cast<size_t>(count) ? top_k : static_cast<size_t>(count));
+  auto* matches = quorix::AllocateArray<quorix::gallery::GalleryMatch>(keep + 1);
+  if (matches == nullptr) return QUORIX_NO_MEMORY;
+  int32_t found = 0;
+  const int16_t status = find(keep, matches, found);
+  if (status == quorix::StatusOk) *results = MakeResults(idOf, matches, found);
+  quorix::ReleaseArray(matches);
+  if (status == quorix::StatusOk && *results == nullptr) return QUORIX_NO_MEMORY;
+  return GalleryStatus(status);
+}
+
 }  // namespace
 
 extern "C" {
 
 QUORIX_API quorix_status quorix_gallery_create(quorix_gallery** gallery) {
+  const quorix::FloatEnvironmentGuard guard;
   if (gallery == nullptr) return QUORIX_NULL_ARGUMENT;
   *gallery = quorix::AllocateArray<quorix_gallery>(1);
   if (*gallery == nullptr) return QUORIX_NO_MEMORY;
   quorix::gallery::InitGallery((*gallery)->gallery);
+  quorix::gallery::InitPairGallery((*gallery)->pairs);
   return QUORIX_OK;
 }
 
 QUORIX_API void quorix_gallery_destroy(quorix_gallery* gallery) {
   if (gallery == nullptr) return;
   quorix::gallery::ReleaseGallery(gallery->gallery);
+  quorix::gallery::ReleasePairGallery(gallery->pairs);
   quorix::ReleaseArray(gallery);
 }
 
 QUORIX_API quorix_status quorix_gallery_add(quorix_gallery* gallery, const char* id, const uint8_t* template_record,
                                             size_t template_size) {
+  const quorix::FloatEnvironmentGuard guard;
   if (gallery == nullptr || id == nullptr) return QUORIX_NULL_ARGUMENT;
   const quorix_status checked = quorix::sdk::CheckTemplateBuffer(template_record, template_size);
   if (checked != QUORIX_OK) return checked;
@@ -82,6 +104,7 @@ QUORIX_API quorix_status quorix_gallery_add(quorix_gallery* gallery, const char*
 }
 
 QUORIX_API quorix_status quorix_gallery_remove(quorix_gallery* gallery, const char* id) {
+  const quorix::FloatEnvironmentGuard guard;
   if (gallery == nullptr || id == nullptr) return QUORIX_NULL_ARGUMENT;
   return GalleryStatus(quorix::gallery::RemoveFromGallery(gallery->gallery, IdOf(id)));
 }
@@ -92,6 +115,7 @@ QUORIX_API size_t quorix_gallery_count(const quorix_gallery* gallery) {
 
 QUORIX_API quorix_status quorix_gallery_template(const quorix_gallery* gallery, const char* id,
                                                  uint8_t* template_record, size_t capacity) {
+  const quorix::FloatEnvironmentGuard guard;
   if (gallery == nullptr || id == nullptr || template_record == nullptr) return QUORIX_NULL_ARGUMENT;
   const int32_t index = quorix::gallery::FindInGallery(gallery->gallery, IdOf(id));
   if (index < 0) return QUORIX_UNKNOWN_ID;
@@ -101,6 +125,7 @@ QUORIX_API quorix_status quorix_gallery_template(const quorix_gallery* gallery, 
 }
 
 QUORIX_API quorix_status quorix_gallery_probe_create(const quorix_engine* engine, quorix_gallery_probe** probe) {
+  const quorix::FloatEnvironmentGuard guard;
   if (probe == nullptr) return QUORIX_NULL_ARGUMENT;
   *probe = nullptr;
   if (engine == nullptr) return QUORIX_NULL_ARGUMENT;
@@ -127,6 +152,7 @@ QUORIX_API quorix_status quorix_gallery_probe_prepare(quorix_gallery_probe* prob
 
 QUORIX_API quorix_status quorix_gallery_probe_prepare_fp_code(quorix_gallery_probe* probe, const uint8_t* fp_code,
                                                               size_t fp_code_size) {
+  const quorix::FloatEnvironmentGuard guard;
   if (probe == nullptr) return QUORIX_NULL_ARGUMENT;
   // Refused as quorix_verify_fp_code refuses it: the reader alone would call a negative count a
   // failed allocation and a code too crowded to score a bad count, and leave the probe empty.
@@ -140,25 +166,59 @@ QUORIX_API quorix_status quorix_gallery_probe_prepare_fp_code(quorix_gallery_pro
 
 QUORIX_API quorix_status quorix_gallery_identify(const quorix_gallery* gallery, const quorix_gallery_probe* probe,
                                                  size_t top_k, int32_t threads, quorix_gallery_results** results) {
+  const quorix::FloatEnvironmentGuard guard;
   if (results == nullptr) return QUORIX_NULL_ARGUMENT;
   *results = nullptr;
   if (gallery == nullptr || probe == nullptr) return QUORIX_NULL_ARGUMENT;
   const quorix::gallery::Gallery& g = gallery->gallery;
-  const auto keep = static_cast<int32_t>(top_k < static_cast<size_t>(g.count) ? top_k : static_cast<size_t>(g.count));
-  auto* matches = quorix::AllocateArray<quorix::gallery::GalleryMatch>(keep + 1);
-  if (matches == nullptr) return QUORIX_NO_MEMORY;
-  int32_t found = 0;
-  const int16_t status =
-      quorix::gallery::IdentifyInGallery(g, probe->probe, keep, threads < 1 ? 1 : threads, matches, found);
-  if (status == quorix::StatusOk) {
-    *results = MakeResults(g, matches, found);
-    if (*results == nullptr) {
-      quorix::ReleaseArray(matches);
-      return QUORIX_NO_MEMORY;
-    }
-  }
-  quorix::ReleaseArray(matches);
-  return GalleryStatus(status);
+  return Search(
+      g.count, top_k,
+      [&](int32_t keep, quorix::gallery::GalleryMatch* matches, int32_t& found) {
+        return quorix::gallery::IdentifyInGallery(g, probe->probe, keep, threads < 1 ? 1 : threads, matches, found);
+      },
+      [&g](int32_t record) { return quorix::gallery::GalleryId(g, record); }, results);
+}
+
+QUORIX_API quorix_status quorix_gallery_add_pair_record(quorix_gallery* gallery, const char* id, const uint8_t* record,
+                                                        size_t size) {
+  const quorix::FloatEnvironmentGuard guard;
+  if (gallery == nullptr || id == nullptr || record == nullptr) return QUORIX_NULL_ARGUMENT;
+  const std::string_view checkedId = IdOf(id);
+  if (!quorix::gallery::ValidGalleryId(checkedId)) return QUORIX_BAD_ID;
+  if (quorix::gallery::FindInPairGallery(gallery->pairs, checkedId) >= 0) return QUORIX_DUPLICATE_ID;
+  quorix::match::RecordSet set;
+  const quorix::match::PrepareStatus prepared =
+      quorix::match::PrepareRecordSet(record, quorix::sdk::PairRecordSize(size), set);
+  if (prepared != quorix::match::PrepareStatus::Ok) return quorix::sdk::PairPrepareStatus(prepared);
+  const int16_t added = quorix::gallery::AddToPairGallery(gallery->pairs, checkedId, set);
+  quorix::match::ReleaseRecordSet(set);  // empty when the gallery took it
+  return GalleryStatus(added);
+}
+
+QUORIX_API quorix_status quorix_gallery_remove_pair_record(quorix_gallery* gallery, const char* id) {
+  if (gallery == nullptr || id == nullptr) return QUORIX_NULL_ARGUMENT;
+  return GalleryStatus(quorix::gallery::RemoveFromPairGallery(gallery->pairs, IdOf(id)));
+}
+
+QUORIX_API size_t quorix_gallery_pair_count(const quorix_gallery* gallery) {
+  return gallery != nullptr ? static_cast<size_t>(gallery->pairs.count) : 0;
+}
+
+QUORIX_API quorix_status quorix_gallery_identify_pairs(const quorix_gallery* gallery, const quorix_pair_print* probe,
+                                                       size_t top_k, int32_t threads,
+                                                       quorix_gallery_results** results) {
+  const quorix::FloatEnvironmentGuard guard;
+  if (results == nullptr) return QUORIX_NULL_ARGUMENT;
+  *results = nullptr;
+  if (gallery == nullptr || probe == nullptr) return QUORIX_NULL_ARGUMENT;
+  const quorix::gallery::PairGallery& pairs = gallery->pairs;
+  return Search(
+      pairs.count, top_k,
+      [&](int32_t keep, quorix::gallery::GalleryMatch* matches, int32_t& found) {
+        return quorix::gallery::IdentifyInPairGallery(pairs, probe->records, keep, threads < 1 ? 1 : threads, matches,
+                                                      found);
+      },
+      [&pairs](int32_t record) { return quorix::gallery::PairGalleryId(pairs, record); }, results);
 }
 
 QUORIX_API void quorix_gallery_results_destroy(quorix_gallery_results* results) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/allocation.h"
+#include "base/float_environment_guard.h"
 #include "quorix/gallery.h"
 #include "sdk/gallery_handles.h"
 #include "sdk/gallery_status.h"
@@ -45,6 +46,7 @@ bool VisitRow(void* context, const quorix::store::StoredEntry& entry) {
 extern "C" {
 
 QUORIX_API quorix_status quorix_gallery_file_create(const char* path, quorix_gallery_file** file) {
+  const quorix::FloatEnvironmentGuard guard;
   if (file == nullptr) return QUORIX_NULL_ARGUMENT;
   *file = nullptr;
   if (path == nullptr) return QUORIX_NULL_ARGUMENT;
@@ -53,6 +55,7 @@ QUORIX_API quorix_status quorix_gallery_file_create(const char* path, quorix_gal
 }
 
 QUORIX_API quorix_status quorix_gallery_file_open(const char* path, int32_t read_only, quorix_gallery_file** file) {
+  const quorix::FloatEnvironmentGuard guard;
   if (file == nullptr) return QUORIX_NULL_ARGUMENT;
   *file = nullptr;
   if (path == nullptr) return QUORIX_NULL_ARGUMENT;
@@ -73,6 +76,7 @@ QUORIX_API const char* quorix_gallery_file_message(const quorix_gallery_file* fi
 
 QUORIX_API quorix_status quorix_gallery_file_add(quorix_gallery_file* file, const quorix_gallery_file_entry* entries,
                                                  size_t count) {
+  const quorix::FloatEnvironmentGuard guard;
   if (file == nullptr || (entries == nullptr && count > 0)) return QUORIX_NULL_ARGUMENT;
   for (size_t i = 0; i < count; ++i) {
     const quorix_gallery_file_entry& entry = entries[i];
@@ -99,11 +103,13 @@ QUORIX_API quorix_status quorix_gallery_file_add(quorix_gallery_file* file, cons
 }
 
 QUORIX_API quorix_status quorix_gallery_file_remove(quorix_gallery_file* file, const char* id) {
+  const quorix::FloatEnvironmentGuard guard;
   if (file == nullptr || id == nullptr) return QUORIX_NULL_ARGUMENT;
   return GalleryStatus(quorix::store::RemoveStoredTemplate(file->store, id));
 }
 
 QUORIX_API quorix_status quorix_gallery_file_count(quorix_gallery_file* file, size_t* count) {
+  const quorix::FloatEnvironmentGuard guard;
   if (file == nullptr || count == nullptr) return QUORIX_NULL_ARGUMENT;
   int64_t stored = 0;
   const int16_t result = quorix::store::CountStoredTemplates(file->store, stored);
@@ -113,6 +119,7 @@ QUORIX_API quorix_status quorix_gallery_file_count(quorix_gallery_file* file, si
 
 QUORIX_API quorix_status quorix_gallery_file_template(quorix_gallery_file* file, const char* id,
                                                       uint8_t* template_record, size_t capacity) {
+  const quorix::FloatEnvironmentGuard guard;
   if (file == nullptr || id == nullptr || template_record == nullptr) return QUORIX_NULL_ARGUMENT;
   if (capacity < static_cast<size_t>(QUORIX_TEMPLATE_SIZE)) return QUORIX_BUFFER_TOO_SMALL;
   return GalleryStatus(quorix::store::ReadStoredTemplate(file->store, id, template_record));
@@ -121,6 +128,7 @@ QUORIX_API quorix_status quorix_gallery_file_template(quorix_gallery_file* file,
 QUORIX_API quorix_status quorix_gallery_file_list(quorix_gallery_file* file,
                                                   int (*visit)(void* context, const quorix_gallery_file_row* row),
                                                   void* context) {
+  const quorix::FloatEnvironmentGuard guard;
   if (file == nullptr || visit == nullptr) return QUORIX_NULL_ARGUMENT;
   ListWalk walk{visit, context};
   return GalleryStatus(quorix::store::VisitStoredTemplates(file->store, VisitRow, &walk));
@@ -128,6 +136,7 @@ QUORIX_API quorix_status quorix_gallery_file_list(quorix_gallery_file* file,
 
 QUORIX_API quorix_status quorix_gallery_load(quorix_gallery* gallery, quorix_gallery_file* file, int32_t threads,
                                              size_t* refused) {
+  const quorix::FloatEnvironmentGuard guard;
   if (gallery == nullptr || file == nullptr || refused == nullptr) return QUORIX_NULL_ARGUMENT;
   int64_t left = 0;
   const int16_t result =

@@ -4,11 +4,13 @@
 
 #include "gallery/gallery_probe.h"
 #include "gallery/gallery.h"
+#include "gallery/pair_gallery.h"
 #include "quorix/gallery.h"
 #include "store/sqlite_gallery.h"
 
 struct quorix_gallery {
   quorix::gallery::Gallery gallery;
+  quorix::gallery::PairGallery pairs;  // prints for the pair matcher, under ids of their own
 };
 
 struct quorix_gallery_probe {

@@ -1,9 +1,10 @@
 // The pair matcher behind the C API: prepared prints and comparison scratch live in library
 // memory (allocation layer); this file adds the handles, argument checks and statuses.
 #include "base/allocation.h"
-#include "match/record_set.h"
+#include "base/float_environment_guard.h"
 #include "match/similarity.h"
 #include "quorix/match.h"
+#include "sdk/pair_handles.h"
 
 static_assert(QUORIX_PAIR_THRESHOLD_FMR100 == quorix::match::kThresholdFmr100 &&
               QUORIX_PAIR_THRESHOLD_FMR1000 == quorix::match::kThresholdFmr1000 &&
@@ -11,24 +12,15 @@ static_assert(QUORIX_PAIR_THRESHOLD_FMR100 == quorix::match::kThresholdFmr100 &&
 static_assert(QUORIX_PAIR_MAX_MINUTIAE == quorix::match::kLargestMinutiaCount &&
               QUORIX_FINGER_RECORD_MAX_CAPTURES == quorix::match::kLargestFingerCaptures);
 
-struct quorix_pair_print {
-  quorix::match::RecordSet records;
-};
+namespace quorix::sdk {
 
-struct quorix_pair_comparer {
-  quorix::match::MatchScratch scratch;
-};
+int64_t PairRecordSize(size_t size) {
+  constexpr size_t kLargestRecord = size_t{1} << 40;
+  return static_cast<int64_t>(size < kLargestRecord ? size : kLargestRecord);
+}
 
-namespace {
-
-using quorix::match::PrepareStatus;
-
-// Sizes past what the records can describe are cut to it: the record then reads as truncated.
-constexpr size_t kLargestRecord = size_t{1} << 40;
-
-int64_t RecordSize(size_t size) { return static_cast<int64_t>(size < kLargestRecord ? size : kLargestRecord); }
-
-quorix_status AsStatus(PrepareStatus status) {
+quorix_status PairPrepareStatus(match::PrepareStatus status) {
+  using match::PrepareStatus;
   switch (status) {
     case PrepareStatus::Ok: return QUORIX_OK;
     case PrepareStatus::NoMemory: return QUORIX_NO_MEMORY;
@@ -41,20 +33,25 @@ quorix_status AsStatus(PrepareStatus status) {
   return QUORIX_BAD_COUNT;
 }
 
-}  // namespace
+}  // namespace quorix::sdk
+
+using quorix::match::PrepareStatus;
+using quorix::sdk::PairPrepareStatus;
+using quorix::sdk::PairRecordSize;
 
 extern "C" {
 
 QUORIX_API quorix_status quorix_pair_print_create(const uint8_t* record, size_t size, quorix_pair_print** print) {
+  const quorix::FloatEnvironmentGuard guard;
   if (print == nullptr) return QUORIX_NULL_ARGUMENT;
   *print = nullptr;
   if (record == nullptr) return QUORIX_NULL_ARGUMENT;
   quorix_pair_print* made = quorix::AllocateArray<quorix_pair_print>(1);
   if (made == nullptr) return QUORIX_NO_MEMORY;
-  const PrepareStatus status = quorix::match::PrepareRecordSet(record, RecordSize(size), made->records);
+  const PrepareStatus status = quorix::match::PrepareRecordSet(record, PairRecordSize(size), made->records);
   if (status != PrepareStatus::Ok) {
     quorix::ReleaseArray(made);
-    return AsStatus(status);
+    return PairPrepareStatus(status);
   }
   *print = made;
   return QUORIX_OK;
@@ -78,6 +75,7 @@ QUORIX_API int32_t quorix_pair_print_minutiae(const quorix_pair_print* print) {
 }
 
 QUORIX_API quorix_status quorix_pair_comparer_create(quorix_pair_comparer** comparer) {
+  const quorix::FloatEnvironmentGuard guard;
   if (comparer == nullptr) return QUORIX_NULL_ARGUMENT;
   *comparer = quorix::AllocateArray<quorix_pair_comparer>(1);
   if (*comparer == nullptr) return QUORIX_NO_MEMORY;
@@ -93,6 +91,7 @@ QUORIX_API void quorix_pair_comparer_destroy(quorix_pair_comparer* comparer) {
 
 QUORIX_API quorix_status quorix_pair_compare(quorix_pair_comparer* comparer, const quorix_pair_print* probe,
                                              const quorix_pair_print* gallery, int32_t* similarity) {
+  const quorix::FloatEnvironmentGuard guard;
   if (comparer == nullptr || probe == nullptr || gallery == nullptr || similarity == nullptr) {
     return QUORIX_NULL_ARGUMENT;
   }
@@ -106,22 +105,23 @@ QUORIX_API quorix_status quorix_pair_compare(quorix_pair_comparer* comparer, con
 
 QUORIX_API quorix_status quorix_finger_record(const uint8_t* const* fp_codes, const size_t* sizes, size_t count,
                                               uint8_t* record, size_t capacity, size_t* length) {
+  const quorix::FloatEnvironmentGuard guard;
   if (length == nullptr || (count > 0 && (fp_codes == nullptr || sizes == nullptr))) return QUORIX_NULL_ARGUMENT;
   if (count > QUORIX_FINGER_RECORD_MAX_CAPTURES) return QUORIX_BAD_COUNT;
   int64_t codeSizes[QUORIX_FINGER_RECORD_MAX_CAPTURES];
   for (size_t i = 0; i < count; ++i) {
     if (fp_codes[i] == nullptr) return QUORIX_NULL_ARGUMENT;
-    codeSizes[i] = RecordSize(sizes[i]);
+    codeSizes[i] = PairRecordSize(sizes[i]);
   }
   const int32_t codes = static_cast<int32_t>(count);
   int64_t needed = 0;
   PrepareStatus status = quorix::match::WriteFingerRecord(fp_codes, codeSizes, codes, nullptr, needed);
-  if (status != PrepareStatus::Ok) return AsStatus(status);
+  if (status != PrepareStatus::Ok) return PairPrepareStatus(status);
   *length = static_cast<size_t>(needed);
   if (capacity < static_cast<size_t>(needed)) return QUORIX_BUFFER_TOO_SMALL;
   if (record == nullptr) return QUORIX_NULL_ARGUMENT;
   status = quorix::match::WriteFingerRecord(fp_codes, codeSizes, codes, record, needed);
-  return AsStatus(status);
+  return PairPrepareStatus(status);
 }
 
 }  // extern "C"

@@ -37,10 +37,4 @@ void SealFPCode(std::vector<uint8_t>& bytes) {
   WriteU32(bytes.data(), Crc32(bytes.data() + 4, static_cast<int32_t>(totalLength) - 4, 0xFFFFFFFFu));
 }
 
-GreyImage SharedPrint(const std::string& set, const std::string& name) {
-  const auto path = FingerprintSetDir(set) / name;
-  if (!std::filesystem::exists(path)) return GreyImage{};
-  return ReadPgm(path);
-}
-
 }  // namespace quorix::test

@@ -33,7 +33,4 @@ void SealTemplate(TemplateBytes& bytes);
 // Recomputes an FP code's CRC over its totalLength.
 void SealFPCode(std::vector<uint8_t>& bytes);
 
-// A shared print, or an empty image (width 0) when the data is absent.
-GreyImage SharedPrint(const std::string& set, const std::string& name);
-
 }  // namespace quorix::test

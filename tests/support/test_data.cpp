@@ -10,4 +10,10 @@ GreyImage ReadPgm(const std::filesystem::path& path) {
   return image;
 }
 
+GreyImage SharedPrint(const std::string& set, const std::string& name) {
+  const auto path = FingerprintSetDir(set) / name;
+  if (!std::filesystem::exists(path)) return GreyImage{};
+  return ReadPgm(path);
+}
+
 }  // namespace quorix::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "support/shared_data.h"
 
@@ -10,5 +11,8 @@ namespace quorix::test {
 
 // Reads a binary PGM (P5, maxval 255). Fails the current test on a bad file.
 GreyImage ReadPgm(const std::filesystem::path& path);
+
+// A shared print, or an empty image (width 0) when the data is absent.
+GreyImage SharedPrint(const std::string& set, const std::string& name);
 
 }  // namespace quorix::test

@@ -1,6 +1,7 @@
 // The pair matcher through the tool: enroll --keep-captures writes a finger record, compare and
-// verify --matcher pairs score against it (images, FP codes, finger records), damaged and wrong
-// inputs get a clear message, and evaluate runs both protocols with --mode all.
+// verify --matcher pairs score against it (images, FP codes, finger records), identify --matcher
+// pairs ranks a folder of them, damaged and wrong inputs get a clear message, and evaluate runs both
+// protocols with --mode all.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +113,47 @@ TEST_F(PairTool, EvaluateRunsBothProtocolsAndRecommendsAMode) {
   ASSERT_EQ(enrollment.exitCode, 0) << enrollment.err;
   EXPECT_NE(enrollment.out.find("genuine              40"), std::string::npos) << enrollment.out;
   EXPECT_NE(enrollment.out.find("failure to enroll    0.00 % (0 of 10 fingers)"), std::string::npos);
+}
+
+// identify --matcher pairs ranks the finger records of a folder: the probe's finger first, the
+// same ranking on any thread count, and a damaged record named and left out (exit status 2).
+TEST_F(PairTool, IdentifyRanksTheFingerRecordsOfAFolder) {
+  for (const char* finger : {"101", "102", "103"}) {
+    std::vector<std::string> arguments{"enroll"};
+    for (int impression = 1; impression <= 6; ++impression) {
+      arguments.push_back(Print(std::string(finger) + "_" + std::to_string(impression) + ".pgm"));
+    }
+    for (const std::string& more :
+         {std::string("-o"), dir / (std::string(finger) + ".tpl"), std::string("--keep-captures")}) {
+      arguments.push_back(more);
+    }
+    ASSERT_EQ(RunTool(arguments).exitCode, 0) << finger;
+  }
+  const auto ranking = [](const ToolRun& run) { return run.out.substr(run.out.find("rank  similarity")); };
+  const ToolRun one =
+      RunTool({"identify", Print("102_8.pgm"), dir.path.string(), "--matcher", "pairs", "--threads", "1"});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_NE(one.out.find("Gallery " + dir.path.string() + ": 3 finger records"), std::string::npos) << one.out;
+  const std::string ranked = ranking(one);
+  EXPECT_EQ(ranked.find("   1"), ranked.find('\n') + 1) << ranked;
+  EXPECT_NE(ranked.find("102.qfr"), std::string::npos);
+  EXPECT_LT(ranked.find("102.qfr"), ranked.find("101.qfr")) << ranked;
+  EXPECT_LT(ranked.find("102.qfr"), ranked.find("103.qfr")) << ranked;
+  const ToolRun three =
+      RunTool({"identify", Print("102_8.pgm"), dir.path.string(), "--matcher", "pairs", "--threads", "3"});
+  EXPECT_EQ(ranking(three).substr(0, ranking(three).find("thresholds")), ranked.substr(0, ranked.find("thresholds")));
+
+  std::vector<uint8_t> damaged = ReadBytes(dir / "103.qfr");
+  damaged[30] ^= 0x01;
+  WriteBytes(dir / "103.qfr", damaged);
+  const ToolRun partial = RunTool({"identify", Print("102_8.pgm"), dir.path.string(), "--matcher", "pairs"});
+  EXPECT_EQ(partial.exitCode, 2);
+  EXPECT_NE(partial.err.find("103.qfr: not a sound finger record"), std::string::npos) << partial.err;
+  EXPECT_EQ(partial.out.find("103.qfr"), std::string::npos) << partial.out;
+  EXPECT_NE(partial.out.find("102.qfr"), std::string::npos) << partial.out;
+
+  const ToolRun withFile = RunTool({"identify", Print("102_8.pgm"), "--gallery", dir / "g.db", "--matcher", "pairs"});
+  EXPECT_EQ(withFile.exitCode, 2);
 }
 
 }  // namespace

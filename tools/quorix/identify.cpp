@@ -10,8 +10,11 @@
 
 #include "commands.h"
 #include "file_io.h"
+#include "folder_listing.h"
 #include "identify_gallery.h"
+#include "identify_pairs.h"
 #include "image_io.h"
+#include "pair_prints.h"
 #include "parallel_tasks.h"
 #include "probe_file.h"
 #include "progress.h"
@@ -54,31 +57,17 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 
 // The *.tpl files of the folder (not its subfolders), by name; false after reporting a problem.
 bool ListGallery(const std::string& dir, std::vector<GalleryEntry>& gallery) {
-  std::error_code problem;
-  if (!std::filesystem::is_directory(dir, problem)) {
-    ReportError(dir,
-                problem ? "cannot read the folder: " + problem.message() : "not a folder (give the gallery's folder)");
+  std::vector<std::filesystem::path> files;
+  if (!ListFolderFiles(dir, kTemplateExtension,
+                       "no Template files (*.tpl) in this folder: make them with 'quorix enroll'", files)) {
     return false;
   }
-  for (std::filesystem::directory_iterator it(dir, problem), end; !problem && it != end; it.increment(problem)) {
-    // Every *.tpl entry is taken, whatever it is: one that is not a readable Template (a folder, a
-    // pipe, a dangling or looping link) is then named with its problem like a damaged one.
-    if (LowerExtension(it->path().string()) != kTemplateExtension) continue;
+  for (const std::filesystem::path& file : files) {
     GalleryEntry entry;
-    entry.name = it->path().filename().string();
-    entry.path = it->path().string();
+    entry.name = file.filename().string();
+    entry.path = file.string();
     gallery.push_back(std::move(entry));
   }
-  if (problem) {
-    ReportError(dir, "cannot read the folder: " + problem.message());
-    return false;
-  }
-  if (gallery.empty()) {
-    ReportError(dir, "no Template files (*.tpl) in this folder: make them with 'quorix enroll'");
-    return false;
-  }
-  std::sort(gallery.begin(), gallery.end(),
-            [](const GalleryEntry& a, const GalleryEntry& b) { return a.name < b.name; });
   return true;
 }
 
@@ -175,7 +164,14 @@ int RunIdentify(const Command& command, const Arguments& arguments) {
   }
   int threads = 1;
   if (!ReadThreadsOption(command, arguments, threads)) return kExitError;
+  bool pairs = false;
+  if (!ReadMatcherOption(command, arguments, pairs)) return kExitError;
   const std::string& probePath = arguments.positionals[0];
+  if (pairs && galleryFile != nullptr) {
+    return UsageError(command, "--matcher pairs searches a folder of finger records (*.qfr), not --gallery");
+  }
+  if (pairs)
+    return IdentifyPairsInFolder(probePath, arguments.positionals[1], mode, static_cast<std::size_t>(top), threads);
   if (galleryFile != nullptr) {
     return IdentifyInGalleryFile(probePath, *galleryFile, mode, static_cast<std::size_t>(top), threads);
   }
@@ -218,7 +214,8 @@ int RunIdentify(const Command& command, const Arguments& arguments) {
 const Command kIdentifyCommand{
     "identify",
     "rank a gallery of Templates against a probe",
-    "quorix identify PROBE GALLERY_DIR | PROBE --gallery G.db  [--top K] [--threads N] [--mode N]",
+    "quorix identify PROBE GALLERY_DIR | PROBE --gallery G.db  [--top K] [--threads N] [--mode N] "
+    "[--matcher exact|pairs]",
     "Scores PROBE, an image or an FP code file, against every Template (*.tpl) in GALLERY_DIR\n"
     "(not its subfolders) and lists the best K, highest score first, equal scores by file name.\n"
     "An image is processed once per thread (IdentifyInit) and each Template then scored with\n"
@@ -228,13 +225,18 @@ const Command kIdentifyCommand{
     "Template that cannot be read or is damaged is named on standard error and left out of the\n"
     "ranking; the exit status is then 2.\n"
     "With --gallery the Templates come from a gallery file (quorix gallery): it is loaded into\n"
-    "memory, and the ids it stores name the candidates.\n",
+    "memory, and the ids it stores name the candidates.\n"
+    "With --matcher pairs the probe (an image, an FP code or a finger record) is compared with the\n"
+    "pair matcher against every finger record (*.qfr, from 'quorix enroll --keep-captures') in\n"
+    "GALLERY_DIR, and the similarities (0..100) are ranked, equal ones by file name.\n",
     "  --gallery G.db  search the Templates of this gallery file instead of a folder\n"
     "  --top K      list the K best (default 10; 0 lists all)\n"
     "  --threads N  worker threads, each with its own engine (default: the processors; at\n"
-    "               most one per 64 Templates, since each processes the probe image once)\n",
-    "  quorix identify 101_8.pgm gallery/ --top 5\n",
-    {kModeOption, {"--top", nullptr, true}, kThreadsOption, {"--gallery", nullptr, true}},
+    "               most one per 64 Templates, since each processes the probe image once)\n"
+    "  --matcher M  exact (default: Templates, the classic scores) or pairs (finger records)\n",
+    "  quorix identify 101_8.pgm gallery/ --top 5\n"
+    "  quorix identify 101_8.pgm gallery/ --matcher pairs\n",
+    {kModeOption, {"--top", nullptr, true}, kThreadsOption, {"--gallery", nullptr, true}, kMatcherOption},
     RunIdentify,
 };
 
