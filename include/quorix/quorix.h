@@ -71,7 +71,8 @@ typedef enum quorix_status {
   QUORIX_FILE_EXISTS = -24,       /* a new gallery file asked for where a file exists */
   QUORIX_FILE_MISSING = -25,      /* a gallery file that does not exist */
   QUORIX_WRONG_SIZE = -26,        /* a Template to store that is not QUORIX_TEMPLATE_SIZE bytes */
-  QUORIX_NOT_A_FINGER = -27       /* an FP code with more minutiae than a finger gives: never scored */
+  QUORIX_NOT_A_FINGER = -27,      /* an FP code with more minutiae than a finger gives: never scored */
+  QUORIX_BAD_RESOLUTION = -28     /* a sensor resolution outside QUORIX_LOWEST_PPI..QUORIX_HIGHEST_PPI */
 } quorix_status;
 
 /* A short English sentence for any status, also for the classic exports' negative results; never
@@ -116,6 +117,27 @@ typedef struct quorix_minutia {
   int32_t dir_x;
   int32_t dir_y;
 } quorix_minutia;
+
+/* ---- Sensor resolution ------------------------------------------------------------------------ */
+
+/* Every stage is tuned for 500 pixels per inch. A capture of another resolution is resampled to it
+ * first (bilinear over pixel centres, integer arithmetic: the same pixels on every platform); at
+ * 500 ppi the image is passed on unchanged, so scores and records are exactly those of the image. */
+#define QUORIX_NATIVE_PPI 500
+#define QUORIX_LOWEST_PPI 200
+#define QUORIX_HIGHEST_PPI 2000
+
+/* The size of a width x height capture of `ppi` once at 500 ppi: each side x 500 / ppi, rounded.
+ * QUORIX_BAD_RESOLUTION, QUORIX_BAD_SIZE (either size outside 1..QUORIX_MAX_IMAGE_SIDE). */
+QUORIX_API quorix_status quorix_resampled_size(int32_t width, int32_t height, int32_t ppi, int32_t* out_width,
+                                               int32_t* out_height);
+
+/* Resamples a capture of `ppi` to 500 ppi into out (capacity bytes, at least *out_width x
+ * *out_height as quorix_resampled_size gives them, which it also sets here). Statuses as there,
+ * and QUORIX_BUFFER_TOO_SMALL (nothing written). */
+QUORIX_API quorix_status quorix_resample_to_500ppi(const uint8_t* pixels, int32_t width, int32_t height, int32_t ppi,
+                                                   uint8_t* out, size_t capacity, int32_t* out_width,
+                                                   int32_t* out_height);
 
 /* ---- Engine: FP codes, verification and the newest capture ---------------------------------- */
 

@@ -52,6 +52,7 @@ enum class Status : int16_t {
   FileMissing = QUORIX_FILE_MISSING,
   WrongSize = QUORIX_WRONG_SIZE,
   NotAFinger = QUORIX_NOT_A_FINGER,
+  BadResolution = QUORIX_BAD_RESOLUTION,
 };
 
 // A short English sentence for a status.
@@ -182,6 +183,25 @@ struct ProbeDeleter {
 };
 
 }  // namespace detail
+
+inline constexpr int kNativePpi = QUORIX_NATIVE_PPI;
+
+// A capture of `ppi` pixels per inch (QUORIX_LOWEST_PPI..QUORIX_HIGHEST_PPI) resampled to the
+// 500 ppi every stage is tuned for; at 500 the pixels are those given.
+inline Result<GreyImage> ResampleTo500Ppi(ImageView image, int ppi) {
+  Result<GreyImage> result;
+  if (!detail::PixelsFit(image)) return Result<GreyImage>{Status::Truncated, {}};
+  result.status = detail::AsStatus(
+      quorix_resampled_size(image.width, image.height, ppi, &result.value.width, &result.value.height));
+  if (!result.ok()) return result;
+  result.value.pixels.resize(static_cast<std::size_t>(result.value.width) *
+                             static_cast<std::size_t>(result.value.height));
+  result.status = detail::AsStatus(quorix_resample_to_500ppi(image.pixels.data(), image.width, image.height, ppi,
+                                                             result.value.pixels.data(), result.value.pixels.size(),
+                                                             &result.value.width, &result.value.height));
+  if (!result.ok()) result.value = GreyImage{};
+  return result;
+}
 
 // One answer of an enrollment.
 struct EnrollmentStep {

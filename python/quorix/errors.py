@@ -34,6 +34,7 @@ class Status(enum.IntEnum):
     FILE_MISSING = -25
     WRONG_SIZE = -26
     NOT_A_FINGER = -27
+    BAD_RESOLUTION = -28
 
 
 def status_message(status):

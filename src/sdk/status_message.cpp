@@ -30,6 +30,7 @@ extern "C" QUORIX_API const char* quorix_status_message(int status) {
     case QUORIX_FILE_MISSING: return "there is no such gallery file";
     case QUORIX_WRONG_SIZE: return "a Template is not 825 bytes";
     case QUORIX_NOT_A_FINGER: return "the FP code holds more minutiae than a fingerprint gives and cannot be scored";
+    case QUORIX_BAD_RESOLUTION: return "the sensor resolution is outside 200..2000 pixels per inch";
   }
   return "unknown status";
 }

@@ -473,7 +473,8 @@ TEST(CApiChecks, EveryStatusHasItsOwnMessage) {
                           QUORIX_INCOMPLETE,
                           QUORIX_BAD_RECORD,
                           QUORIX_CANNOT_HOLD,
-                          QUORIX_NOT_A_FINGER};
+                          QUORIX_NOT_A_FINGER,
+                          QUORIX_BAD_RESOLUTION};
   const std::string unknown = quorix_status_message(-2);
   for (const int status : statuses) {
     const std::string message = quorix_status_message(status);
