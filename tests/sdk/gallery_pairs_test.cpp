@@ -161,7 +161,9 @@ TEST(GalleryPairs, FailedAllocationsLoseNothing) {
     }
     if (status == QUORIX_OK) status = quorix_gallery_remove_pair_record(gallery, "3");
     if (status == QUORIX_OK) status = quorix_pair_print_create(codes[7].data(), codes[7].size(), &probe);
-    if (status == QUORIX_OK) status = quorix_gallery_identify_pairs(gallery, probe, 3, 2, &results);
+    // One thread: the workers' scratch grows as they compare, so on more threads the count of
+    // allocations would depend on how the entries were shared out.
+    if (status == QUORIX_OK) status = quorix_gallery_identify_pairs(gallery, probe, 3, 1, &results);
     sites = AllocationsSoFar();
     ArmAllocationFailure(0);
     EXPECT_TRUE(status == QUORIX_OK || status == QUORIX_NO_MEMORY) << "allocation " << fail << ": " << status;
