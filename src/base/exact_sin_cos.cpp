@@ -18,6 +18,8 @@ namespace quorix::math {
 namespace {
 
 constexpr double kFastLimit = 0x1p20;  // k < 2^20, so k times each part of π/2 below is exact
+// Reduced angles below this round to a table point j/64 with j ≤ 51, in any rounding mode.
+constexpr double kLastTablePoint = (kSinCosTableSize - 1) / 64.0;
 constexpr double kSinIsX = 0x1p-26;    // |x| below: sin x rounds to x
 constexpr double kCosIsOne = 0x1p-27;  // |x| below: cos x rounds to 1
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
@@ -120,6 +122,10 @@ bool FastSinOrCos(double x, bool wantCos, double& result) {
   const uint64_t rNegative = std::bit_cast<uint64_t>(r.hi) >> 63;
   const double rSign = std::copysign(1.0, r.hi);
   r = DoubleDouble{std::fabs(r.hi), r.lo * rSign};
+  // Rounded to nearest, |r| ≤ π/4 + 2^−40 and the table point lies inside the table. A caller that
+  // bypasses the floating-point guard and leaves a directed rounding mode can get k one off, and so
+  // |r| up to π/2: that angle goes to the accurate path rather than past the table's end.
+  if (!(r.hi < kLastTablePoint)) return false;
   QuadrantRule rule = RuleOf(wantCos, k & 3);
   rule.negate ^= rule.useSin & rNegative;
   if (!wantCos) rule.negate ^= std::bit_cast<uint64_t>(x) >> 63;
