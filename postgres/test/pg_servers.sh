@@ -75,3 +75,24 @@ pg_psql() {
   shift 2
   "$PG_BINDIR/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U "$PG_SUPERUSER" -d "$db" "$@"
 }
+
+# Prepares a run named NAME in BUILD: sets `work` to a fresh folder the server user can reach and
+# `started` to no servers, stops every server added to `started` (and removes a temporary `work`)
+# when the script exits, however it exits, then installs the extension and writes the reference
+# records of the shared prints that the SQL compares with.
+pg_prepare_run() {
+  local build=$1 name=$2 shared=$3
+  rm -rf "$build/postgres/$name"
+  work="$(pg_reachable_dir "$build/postgres/$name")"
+  chmod 755 "$work"
+  started=()
+  trap pg_stop_started EXIT
+  "$build/postgres/quorix_pg_reference" "$shared" "$work/reference" 2 1
+  chmod -R a+rX "$work/reference"
+  "$(dirname "${BASH_SOURCE[0]}")/install_extension.sh" "$build"
+}
+
+pg_stop_started() {
+  for dir in "${started[@]}"; do pg_server_stop "$dir"; done
+  case "$work" in /tmp/quorix-pg.*) rm -rf "$work" ;; esac
+}

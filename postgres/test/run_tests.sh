@@ -16,18 +16,7 @@ if [ ! -d "$shared/data/fingerprints" ]; then
   exit 0
 fi
 
-rm -rf "$build/postgres/test-run"
-work="$(pg_reachable_dir "$build/postgres/test-run")"
-chmod 755 "$work"
-started=()
-stop_all() {
-  for dir in "${started[@]}"; do pg_server_stop "$dir"; done
-  case "$work" in /tmp/quorix-pg.*) rm -rf "$work" ;; esac
-}
-trap stop_all EXIT
-"$build/postgres/quorix_pg_reference" "$shared" "$work/reference" 2 1
-chmod -R a+rX "$work/reference"
-"$here/install_extension.sh" "$build"
+pg_prepare_run "$build" test-run "$shared"
 
 port="$(pg_free_port)"
 pg_server_init "$work/single"

@@ -27,18 +27,7 @@ if [ ! -d "$shared/data/fingerprints" ]; then
   exit 0
 fi
 
-rm -rf "$build/postgres/soak-run"
-work="$(pg_reachable_dir "$build/postgres/soak-run")"
-chmod 755 "$work"
-started=()
-stop_all() {
-  for dir in "${started[@]}"; do pg_server_stop "$dir"; done
-  case "$work" in /tmp/quorix-pg.*) rm -rf "$work" ;; esac
-}
-trap stop_all EXIT
-"$build/postgres/quorix_pg_reference" "$shared" "$work/reference" 2 1
-chmod -R a+rX "$work/reference"
-"$here/install_extension.sh" "$build"
+pg_prepare_run "$build" soak-run "$shared"
 
 port="$(pg_free_port)"
 pg_server_init "$work/server"
