@@ -138,12 +138,18 @@ test-install: build
 	PYTHON=$(PYTHON) examples/run_examples.sh $(RELEASE) $(SHARED)
 
 # The records of the shared prints and their variants from every build and host state (Linux,
-# the DLL under wine at x87 0x027F and 0x037F, every rounding mode) must be identical; the one-ulp
-# control build must differ.
-test-knife-edge: build windows $(FMA_CONTROL)/CMakeCache.txt $(ULP_CONTROL)/CMakeCache.txt
+# the portable scalar build, the aarch64 build under qemu, the DLL under wine at x87 0x027F and
+# 0x037F, every rounding mode) must be identical; the one-ulp control build must differ. The
+# emulated build takes the variant kinds below (every kind natively).
+AARCH64_VARIANTS ?= turn90,crop
+test-knife-edge: build windows $(FMA_CONTROL)/CMakeCache.txt $(ULP_CONTROL)/CMakeCache.txt $(PORTABLE)/CMakeCache.txt \
+		$(AARCH64)/CMakeCache.txt
 	cmake --build $(FMA_CONTROL) -j $(JOBS) --target quorixc quorix_host_check
 	cmake --build $(ULP_CONTROL) -j $(JOBS) --target quorixc quorix_host_check
-	tests/windows/knife_edge_check.sh $(RELEASE) $(WINDOWS) $(ULP_CONTROL) $(FMA_CONTROL)
+	cmake --build $(PORTABLE) -j $(JOBS) --target quorixc quorix_host_check
+	cmake --build $(AARCH64) -j $(JOBS) --target quorixc quorix_host_check
+	tests/windows/knife_edge_check.sh $(RELEASE) $(WINDOWS) $(ULP_CONTROL) $(FMA_CONTROL) portable=$(PORTABLE) \
+	  "aarch64:$(AARCH64_VARIANTS)=$(AARCH64)@qemu-aarch64 -L /usr/aarch64-linux-gnu"
 
 # The library's own exp, sin, cos and atan2 against MPFR on ten million random arguments each (make
 # test runs half a million).

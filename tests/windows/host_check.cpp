@@ -3,9 +3,10 @@
 // writes the records the library makes for a list of prints to a file. The same program is built
 // for Windows and Linux, so that the two builds' records can be compared byte for byte.
 //
-// usage: quorix_host_check LIBRARY OUTPUT [modes=2,1] [variants] [fpu=STATE] [PRINT.pgm | @LIST]...
+// usage: quorix_host_check LIBRARY OUTPUT [modes=2,1] [variants[=KIND,...]] [fpu=STATE] [PRINT.pgm | @LIST]...
 //   modes=    the processing modes of the records (default 2,1)
-//   variants  the records of the prints' variants too (print_variants.h)
+//   variants  the records of the prints' variants too, of every kind or of the kinds named
+//             (print_variants.h); emulated builds take a few kinds
 //   fpu=      the host's floating-point state while the records are made (host_fpu.h); the
 //             library must give it back unchanged after every call
 //   @LIST     a text file with one print path a line
@@ -215,12 +216,13 @@ int Run(const char* libraryPath, const char* outputPath, const std::vector<int16
 int main(int argc, char** argv) {
   using namespace quorix::host;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s LIBRARY OUTPUT [modes=2,1] [variants] [fpu=STATE] [PRINT.pgm | @LIST]...\n",
+    std::fprintf(stderr,
+                 "usage: %s LIBRARY OUTPUT [modes=2,1] [variants[=KIND,...]] [fpu=STATE] [PRINT.pgm | @LIST]...\n",
                  argv[0]);
     return 2;
   }
   std::vector<int16_t> modes = {2, 1};
-  bool variants = false;
+  std::vector<std::string> variantKinds;
   FpuPlan fpu;
   std::vector<std::string> paths;
   for (int i = 3; i < argc; ++i) {
@@ -231,7 +233,12 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (argument == "variants") {
-      variants = true;
+      variantKinds = AllVariantKinds();
+    } else if (argument.rfind("variants=", 0) == 0) {
+      if (!ParseVariantKinds(argument.substr(9), variantKinds)) {
+        std::fprintf(stderr, "bad variant kinds: %s\n", argument.c_str());
+        return 2;
+      }
     } else if (argument.rfind("fpu=", 0) == 0) {
       if (!fpu.Parse(argument.substr(4))) {
         std::fprintf(stderr, "unknown floating-point state: %s\n", argument.c_str());
@@ -253,6 +260,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (variants) prints = WithVariants(prints);
+  if (!variantKinds.empty()) prints = WithVariants(prints, variantKinds);
   return Run(argv[1], argv[2], modes, prints, fpu);
 }

@@ -6,8 +6,10 @@
 #     mode, x87 precision and Delphi's unmasked exceptions;
 #   - the Windows DLL under wine, host x87 control word at 0x027F (how Windows x64 starts a
 #     process), at 0x037F, and cycling as above;
-#   - any further build given as LABEL=BUILD_DIR[@RUNNER] (a build with quorixc and its host check;
-#     RUNNER, such as "qemu-aarch64 -L /usr/aarch64-linux-gnu", runs a foreign build's host).
+#   - any further build given as LABEL[:KIND,...]=BUILD_DIR[@RUNNER] (a build with quorixc and its
+#     host check; RUNNER, such as "qemu-aarch64 -L /usr/aarch64-linux-gnu", runs a foreign build's
+#     host; KINDS, such as "turn90,crop", takes only those kinds of variant, which an emulated build
+#     needs to stay within time, and compares with the Linux build's records of the same subset).
 # And two control builds. The one-ulp control (cos and atan2 one ulp toward zero, as a libm that is
 # not correctly rounded would give them) must differ: it proves that the check sees such a slip.
 # The FMA control (the library built with multiply-adds contracted into FMA instructions) is run
@@ -15,7 +17,7 @@
 # and the one expression where it can matter, the frequency fill's weighted mean, reaches its knife
 # edge (valid neighbours of equal frequency) on none of these prints, so it differs rarely if ever.
 #
-# usage: tests/windows/knife_edge_check.sh LINUX_BUILD WINDOWS_BUILD ULP_BUILD FMA_BUILD [LABEL=BUILD_DIR[@RUNNER]]...
+# usage: tests/windows/knife_edge_check.sh LINUX_BUILD WINDOWS_BUILD ULP_BUILD FMA_BUILD [LABEL[:KINDS]=BUILD_DIR[@RUNNER]]...
 set -euo pipefail
 
 linux_build=$1
@@ -40,10 +42,10 @@ if [ ! -s "$list" ]; then
   exit 0
 fi
 
-records() {  # OUTPUT HOST LIBRARY FPU [RUNNER...]
+records() {  # OUTPUT HOST LIBRARY FPU [RUNNER...]; $kinds: the variants argument
   local output=$1 host=$2 library=$3 fpu=$4
   shift 4
-  "$@" "$host" "$library" "$output" modes=2,1,3 variants "fpu=$fpu" "@$list" >"$output.log" 2>&1 || {
+  "$@" "$host" "$library" "$output" modes=2,1,3 "${kinds:-variants}" "fpu=$fpu" "@$list" >"$output.log" 2>&1 || {
     cat "$output.log" >&2
     echo "knife-edge check: the host check failed for $output" >&2
     exit 1
@@ -51,12 +53,13 @@ records() {  # OUTPUT HOST LIBRARY FPU [RUNNER...]
 }
 
 failed=0
-compare() {  # LABEL OUTPUT
-  if cmp -s "$work/reference.tsv" "$2"; then
+compare() {  # LABEL OUTPUT [REFERENCE]
+  local reference=${3:-$work/reference.tsv}
+  if cmp -s "$reference" "$2"; then
     echo "  $1: identical"
   else
-    echo "  $1: $(diff "$work/reference.tsv" "$2" | grep -c '^<' || true) records differ, e.g.:" >&2
-    diff "$work/reference.tsv" "$2" | grep '^[<>]' | cut -c1-160 | head -4 >&2
+    echo "  $1: $(diff "$reference" "$2" | grep -c '^<' || true) records differ, e.g.:" >&2
+    diff "$reference" "$2" | grep '^[<>]' | cut -c1-160 | head -4 >&2
     failed=1
   fi
 }
@@ -76,8 +79,19 @@ for extra in "$@"; do
     read -r -a runner <<<"${build#*@}"
     build=${build%%@*}
   fi
+  reference="$work/reference.tsv"
+  kinds=
+  if [[ $label == *:* ]]; then
+    kinds="variants=${label#*:}"
+    label=${label%%:*}
+    reference="$work/reference-${label}.tsv"
+    records "$reference" "$linux_host" "$linux_build/libquorixc.so" nearest
+  fi
+  started_extra=$(date +%s)
   records "$work/$label.tsv" "$build/tests/windows/quorix_host_check" "$build/libquorixc.so" cycle "${runner[@]}"
-  compare "$label, every host state" "$work/$label.tsv"
+  compare "$label (${kinds:-every variant}), every host state, $(($(date +%s) - started_extra)) s" "$work/$label.tsv" \
+    "$reference"
+  kinds=
 done
 
 if [ -x "$wine" ]; then

@@ -1,7 +1,9 @@
 // The variants of the host check's prints.
 #include "print_variants.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 namespace quorix::host {
@@ -71,9 +73,34 @@ Print Variant(const Print& source, const KindName& kind) {
 
 }  // namespace
 
-std::vector<Print> WithVariants(const std::vector<Print>& prints) {
+std::vector<std::string> AllVariantKinds() {
+  std::vector<std::string> names;
+  for (const KindName& kind : kKinds) names.push_back(kind.name);
+  return names;
+}
+
+bool ParseVariantKinds(const std::string& text, std::vector<std::string>& kinds) {
+  std::vector<std::string> given;
+  std::stringstream stream(text);
+  std::string item;
+  while (std::getline(stream, item, ',')) {
+    const bool known =
+        std::any_of(std::begin(kKinds), std::end(kKinds), [&](const KindName& k) { return item == k.name; });
+    if (!known || std::find(given.begin(), given.end(), item) != given.end()) return false;
+    given.push_back(item);
+  }
+  if (given.empty()) return false;
+  kinds.clear();
+  for (const KindName& kind : kKinds) {
+    if (std::find(given.begin(), given.end(), kind.name) != given.end()) kinds.push_back(kind.name);
+  }
+  return true;
+}
+
+std::vector<Print> WithVariants(const std::vector<Print>& prints, const std::vector<std::string>& kinds) {
   std::vector<Print> all = prints;
   for (const KindName& kind : kKinds) {
+    if (std::find(kinds.begin(), kinds.end(), kind.name) == kinds.end()) continue;
     for (const Print& print : prints) all.push_back(Variant(print, kind));
   }
   return all;
