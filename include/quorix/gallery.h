@@ -137,7 +137,9 @@ typedef struct quorix_gallery_file_entry {
 } quorix_gallery_file_entry;
 
 /* Stores the entries in one transaction: all of them or, on any refusal, none. Refused: QUORIX_BAD_ID,
- * QUORIX_WRONG_SIZE, a damaged Template (QUORIX_BAD_KIND, QUORIX_BAD_COUNT, QUORIX_BAD_CRC),
+ * QUORIX_WRONG_SIZE, a damaged Template (QUORIX_BAD_KIND, QUORIX_BAD_COUNT, QUORIX_BAD_CRC), an FP
+ * code the pair matcher refuses (the same statuses, or QUORIX_TRUNCATED; more than
+ * QUORIX_FINGER_RECORD_MAX_CAPTURES of them: QUORIX_BAD_COUNT),
  * QUORIX_DUPLICATE_ID (also within the entries), QUORIX_STORAGE_FAILED; the message names the id. */
 QUORIX_API quorix_status quorix_gallery_file_add(quorix_gallery_file* file, const quorix_gallery_file_entry* entries,
                                                  size_t count);
@@ -150,6 +152,15 @@ QUORIX_API quorix_status quorix_gallery_file_count(quorix_gallery_file* file, si
 /* The Template stored under `id` (QUORIX_TEMPLATE_SIZE bytes). */
 QUORIX_API quorix_status quorix_gallery_file_template(quorix_gallery_file* file, const char* id,
                                                       uint8_t* template_record, size_t capacity);
+
+/* The FP codes stored with the Template of `id` (its enrollment captures), in capture order, as one
+ * finger record (quorix/match.h) into `record` (capacity bytes); *length receives its size, 0 when
+ * the Template was stored without captures. When capacity is too small: QUORIX_BUFFER_TOO_SMALL,
+ * nothing written, *length the size needed (record may be null when capacity is 0). Also
+ * QUORIX_UNKNOWN_ID, or the failing check of a stored FP code changed behind the library's back
+ * (the message names the id). */
+QUORIX_API quorix_status quorix_gallery_file_finger_record(quorix_gallery_file* file, const char* id, uint8_t* record,
+                                                           size_t capacity, size_t* length);
 
 /* One stored Template as a listing shows it; the pointers last until the visitor returns. */
 typedef struct quorix_gallery_file_row {
@@ -171,6 +182,15 @@ QUORIX_API quorix_status quorix_gallery_file_list(quorix_gallery_file* file,
  * and counted in *refused, the message naming the first; on failure the gallery is unchanged. */
 QUORIX_API quorix_status quorix_gallery_load(quorix_gallery* gallery, quorix_gallery_file* file, int32_t threads,
                                              size_t* refused);
+
+/* Adds, as prints for the pair matcher, the finger record of every enrollee the file holds with
+ * the FP codes of its captures ('quorix enroll --keep-captures --gallery'), each under the
+ * enrollee's id and prepared on `threads` threads. Enrollees stored without captures are skipped
+ * and counted in *without_captures. An enrollee whose stored FP codes fail their checks (changed
+ * behind the library's back), or whose id the gallery's prints hold already, is left out and
+ * counted in *refused, the message naming the first; on failure the gallery is unchanged. */
+QUORIX_API quorix_status quorix_gallery_load_pair_records(quorix_gallery* gallery, quorix_gallery_file* file,
+                                                          int32_t threads, size_t* refused, size_t* without_captures);
 
 #ifdef __cplusplus
 }

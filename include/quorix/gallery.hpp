@@ -38,6 +38,12 @@ struct GalleryMatch {
   int score = 0;  // the classic score, 0..100 (for prints: the pair matcher's similarity)
 };
 
+// What a load of finger records from a gallery file left out.
+struct PairRecordsLoaded {
+  std::size_t refused = 0;          // damaged stored FP codes, or ids held already (the file's message names the first)
+  std::size_t withoutCaptures = 0;  // enrollees stored without their captures' FP codes
+};
+
 // A probe for gallery searches: an image processed once, or an FP code, in the engine's mode.
 class GalleryProbe {
  public:
@@ -132,6 +138,20 @@ class GalleryFile {
         quorix_gallery_file_template(handle_.get(), id.c_str(), result.value.data(), result.value.size()));
     return result;
   }
+  // The FP codes stored with the Template of `id`, as one finger record (empty when it was stored
+  // without captures).
+  Result<std::vector<uint8_t>> FingerRecord(const std::string& id) {
+    Result<std::vector<uint8_t>> result;
+    std::size_t length = 0;
+    quorix_status status = quorix_gallery_file_finger_record(handle_.get(), id.c_str(), nullptr, 0, &length);
+    if (status == QUORIX_BUFFER_TOO_SMALL) {
+      result.value.resize(length);
+      status = quorix_gallery_file_finger_record(handle_.get(), id.c_str(), result.value.data(), length, &length);
+    }
+    result.status = detail::AsStatus(status);
+    if (!result.ok()) result.value.clear();
+    return result;
+  }
   // Every stored Template, in the order stored.
   Result<std::vector<GalleryFileRow>> List() {
     Result<std::vector<GalleryFileRow>> result;
@@ -187,6 +207,15 @@ class Gallery {
     std::size_t refused = 0;
     const Status status = detail::AsStatus(quorix_gallery_load(handle_.get(), file.handle(), threads, &refused));
     return Result<std::size_t>{status, refused};
+  }
+
+  // Adds the finger record of every enrollee the file holds with its captures' FP codes, as prints
+  // for the pair matcher under the enrollees' ids (see quorix_gallery_load_pair_records).
+  Result<PairRecordsLoaded> LoadPairRecords(GalleryFile& file, int threads = 1) {
+    Result<PairRecordsLoaded> result;
+    result.status = detail::AsStatus(quorix_gallery_load_pair_records(
+        handle_.get(), file.handle(), threads, &result.value.refused, &result.value.withoutCaptures));
+    return result;
   }
 
   // The best topK, highest score first and equal scores by id; the same for any thread count.

@@ -62,6 +62,15 @@ QUORIX_API quorix_status quorix_pair_compare(quorix_pair_comparer* comparer, con
 QUORIX_API quorix_status quorix_finger_record(const uint8_t* const* fp_codes, const size_t* sizes, size_t count,
                                               uint8_t* record, size_t capacity, size_t* length);
 
+/* The FP codes a finger record of `size` bytes holds, in capture order: their number into *count
+ * and, for the first `capacity` of them, where each lies inside `record` (fp_codes[i]) and its
+ * length (sizes[i]). The record is checked whole (kind, length, CRC, each FP code's place in it) as
+ * quorix_pair_print_create checks it; the FP codes themselves are checked where they are used.
+ * QUORIX_BUFFER_TOO_SMALL when capacity is below *count (the first `capacity` are given; fp_codes
+ * and sizes may be null when capacity is 0). */
+QUORIX_API quorix_status quorix_finger_record_fp_codes(const uint8_t* record, size_t size, const uint8_t** fp_codes,
+                                                       size_t* sizes, size_t capacity, size_t* count);
+
 /* ---- Capture feedback: is a capture worth keeping? ------------------------------------------ */
 
 /* Verdicts, in the order a user must act on them. */

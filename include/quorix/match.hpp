@@ -75,6 +75,20 @@ inline Result<std::vector<uint8_t>> MakeFingerRecord(const std::vector<std::vect
   return result;
 }
 
+// The FP codes a finger record holds, in capture order (the record checked whole).
+inline Result<std::vector<std::vector<uint8_t>>> FingerRecordFPCodes(const std::vector<uint8_t>& record) {
+  Result<std::vector<std::vector<uint8_t>>> result;
+  static const uint8_t kNothing = 0;  // an empty record reads as truncated, not as missing
+  const uint8_t* codes[QUORIX_FINGER_RECORD_MAX_CAPTURES];
+  std::size_t sizes[QUORIX_FINGER_RECORD_MAX_CAPTURES];
+  std::size_t count = 0;
+  result.status =
+      detail::AsStatus(quorix_finger_record_fp_codes(record.empty() ? &kNothing : record.data(), record.size(), codes,
+                                                     sizes, QUORIX_FINGER_RECORD_MAX_CAPTURES, &count));
+  for (std::size_t i = 0; result.ok() && i < count; ++i) result.value.emplace_back(codes[i], codes[i] + sizes[i]);
+  return result;
+}
+
 // Comparisons, with their working memory kept between calls: one per thread.
 class PairComparer {
  public:

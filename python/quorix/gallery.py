@@ -8,13 +8,15 @@ with Gallery.identify_pairs.
     best = gallery.identify(engine, image, top=10)     # [(id, score), ...], best first
     gallery.add_pair_record("alice", finger_record)
     best = gallery.identify_pairs(engine.fp_code(image), top=10)
+    gallery.load_pair_records(quorix.GalleryFile("people.db"))  # enrollees stored with their captures
 """
+import collections
 import ctypes
 
 from ._library import lib
 from .buffers import bytes_view, image_view
 from .engine import _Handle, _created
-from .errors import check
+from .errors import Status, check
 from .match import prepared
 
 _P = ctypes.c_void_p
@@ -65,14 +67,29 @@ _SIGNATURES = {
     "quorix_gallery_remove_pair_record": (_STATUS, [_P, _TEXT]),
     "quorix_gallery_pair_count": (_SIZE, [_P]),
     "quorix_gallery_identify_pairs": (_STATUS, [_P, _P, _SIZE, _I32, ctypes.POINTER(_P)]),
+    "quorix_gallery_file_finger_record": (_STATUS, [_P, _TEXT, _P, _SIZE, ctypes.POINTER(_SIZE)]),
+    "quorix_gallery_load_pair_records": (_STATUS, [_P, _P, _I32, ctypes.POINTER(_SIZE), ctypes.POINTER(_SIZE)]),
 }
 for _name, (_result, _arguments) in _SIGNATURES.items():
     getattr(lib, _name).restype = _result
     getattr(lib, _name).argtypes = _arguments
 
 
+# What Gallery.load_pair_records left out: enrollees with damaged stored FP codes (or ids held
+# already), and enrollees stored without their captures' FP codes.
+PairRecordsLoaded = collections.namedtuple("PairRecordsLoaded", ["refused", "without_captures"])
+
+
 def _id(text):
     return text.encode() if isinstance(text, str) else bytes(text)
+
+
+def _address(pointer):
+    """A bytes object's buffer (or an array's address) as a plain pointer, for structure fields."""
+    if isinstance(pointer, bytes):
+        # An empty bytes object still has a buffer: a record of no bytes reads as truncated.
+        return ctypes.cast(ctypes.c_char_p(pointer), _P).value
+    return pointer
 
 
 class _Probe(_Handle):
@@ -103,18 +120,22 @@ class GalleryFile(_Handle):
         return lib.quorix_gallery_file_message(self._handle).decode()
 
     def add(self, entries):
-        """Stores (id, template) or (id, template, finger) entries, all of them or none."""
+        """Stores (id, template), (id, template, finger) or (id, template, finger, fp_codes) entries,
+        all of them or none; fp_codes are the FP codes of the captures enrolled from, which the pair
+        matcher searches (Gallery.load_pair_records)."""
         entries = list(entries)
         keep = []
         raw = (_FileEntry * max(1, len(entries)))()
         for i, entry in enumerate(entries):
             identity, template = entry[0], entry[1]
             finger = entry[2] if len(entry) > 2 else ""
+            codes = [bytes_view(code) for code in (entry[3] if len(entry) > 3 else [])]
+            code_pointers = (_P * max(1, len(codes)))(*[_address(code[0]) for code in codes])
+            code_sizes = (_SIZE * max(1, len(codes)))(*[code[1] for code in codes])
             pointer, size, kept = bytes_view(template)
-            keep.append((kept, _id(identity), _id(finger)))
-            if isinstance(pointer, bytes):
-                pointer = ctypes.cast(ctypes.c_char_p(pointer), _P)
-            raw[i] = _FileEntry(keep[-1][1], keep[-1][2], pointer, size, None, None, 0)
+            keep.append((kept, _id(identity), _id(finger), codes, code_pointers, code_sizes))
+            raw[i] = _FileEntry(keep[-1][1], keep[-1][2], _address(pointer), size,
+                                ctypes.cast(code_pointers, _P), ctypes.cast(code_sizes, _P), len(codes))
         status = lib.quorix_gallery_file_add(self._handle, raw, len(entries))
         check(status, self.message if status else "")
 
@@ -126,6 +147,21 @@ class GalleryFile(_Handle):
         count = _SIZE()
         check(lib.quorix_gallery_file_count(self._handle, ctypes.byref(count)))
         return count.value
+
+    def finger_record(self, identity):
+        """The FP codes stored with the Template of this id, as one finger record (b"" when it was
+        stored without captures)."""
+        length = _SIZE()
+        status = lib.quorix_gallery_file_finger_record(self._handle, _id(identity), None, 0, ctypes.byref(length))
+        if status == 0:
+            return b""
+        if status != Status.BUFFER_TOO_SMALL:
+            check(status, self.message)
+        out = ctypes.create_string_buffer(length.value)
+        status = lib.quorix_gallery_file_finger_record(self._handle, _id(identity), out, length.value,
+                                                       ctypes.byref(length))
+        check(status, self.message if status else "")
+        return out.raw[:length.value]
 
     def rows(self):
         """Every stored Template as a dict (id, finger, enrolled_at, quality, template), in order."""
@@ -170,6 +206,18 @@ class Gallery(_Handle):
         refused = _SIZE()
         check(lib.quorix_gallery_load(self._handle, gallery_file._handle, threads, ctypes.byref(refused)))
         return refused.value
+
+    def load_pair_records(self, gallery_file, threads=1):
+        """Adds, as prints for the pair matcher, the finger record of every enrollee of a GalleryFile
+        stored with its captures' FP codes, under the enrollee's id. Returns PairRecordsLoaded: how
+        many were left out as damaged (gallery_file.message names the first) and how many enrollees
+        were stored without captures."""
+        refused = _SIZE()
+        without = _SIZE()
+        status = lib.quorix_gallery_load_pair_records(self._handle, gallery_file._handle, threads,
+                                                      ctypes.byref(refused), ctypes.byref(without))
+        check(status, gallery_file.message if status else "")
+        return PairRecordsLoaded(refused.value, without.value)
 
     def identify(self, engine, probe, top=10, threads=1, width=None, height=None, fp_code=False):
         """The best `top` (id, score) pairs, highest score first and equal scores by id. `probe` is an

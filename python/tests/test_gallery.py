@@ -53,3 +53,33 @@ def test_refusals_raise_with_their_status(enrolled, tmp_path):
         gallery_file.add([("x", enrolled["db1/101"]), ("y", bytes(damaged))])
     assert raised.value.status == quorix.Status.BAD_CRC and "'y'" in str(raised.value)
     assert len(gallery_file) == 0
+
+
+def test_finger_records_loaded_from_a_file_rank_like_pair_comparisons(enrolled, prints, tmp_path):
+    engine = quorix.Engine()
+    captures = {identity: [engine.fp_code(prints("fvc2002_db1_b", int(identity[4:]), i)) for i in range(1, 5)]
+                for identity in enrolled}
+    gallery_file = quorix.GalleryFile(tmp_path / "g.db", create=True)
+    gallery_file.add([(identity, template, "", captures[identity] if identity != "db1/104" else [])
+                      for identity, template in enrolled.items()])
+    gallery = quorix.Gallery()
+    assert gallery.load_pair_records(gallery_file, threads=2) == (0, 1)
+    assert gallery.pair_count() == 3 and len(gallery) == 0
+    comparer = quorix.PairComparer()
+    for finger in (101, 103):
+        probe = quorix.PreparedPrint(engine.fp_code(prints("fvc2002_db1_b", finger, 8)))
+        expected = sorted(((identity, comparer.compare(probe, quorix.PreparedPrint(quorix.finger_record(codes))))
+                           for identity, codes in captures.items() if identity != "db1/104"),
+                          key=lambda pair: (-pair[1], pair[0]))
+        assert gallery.identify_pairs(probe, top=3) == expected
+        assert expected[0][0] == f"db1/{finger}"
+    assert gallery.load_pair_records(gallery_file).refused == 3
+    assert "'db1/101'" in gallery_file.message
+    assert gallery_file.finger_record("db1/102") == quorix.finger_record(captures["db1/102"])
+    assert gallery_file.finger_record("db1/104") == b""
+
+    damaged = bytearray(captures["db1/101"][1])
+    damaged[-1] ^= 1
+    with pytest.raises(quorix.QuorixError) as raised:
+        gallery_file.add([("z", enrolled["db1/101"], "", [captures["db1/102"][0], bytes(damaged)])])
+    assert raised.value.status == quorix.Status.BAD_CRC and "'z'" in str(raised.value)

@@ -27,31 +27,44 @@ uint32_t LongCrc(const uint8_t* bytes, int64_t length) {
 }
 
 PrepareStatus PrepareFingerRecord(const uint8_t* bytes, int64_t size, RecordSet& set) {
+  const uint8_t* codes[kLargestFingerCaptures];
+  int64_t sizes[kLargestFingerCaptures];
+  int32_t count = 0;
+  const PrepareStatus status = FingerRecordCodes(bytes, size, codes, sizes, kLargestFingerCaptures, count);
+  if (status != PrepareStatus::Ok) return status;
+  return PrepareCaptureSet(codes, sizes, count, set);
+}
+
+}  // namespace
+
+PrepareStatus FingerRecordCodes(const uint8_t* bytes, int64_t size, const uint8_t** codes, int64_t* sizes,
+                                int32_t capacity, int32_t& count) {
+  count = 0;
   if (size < kFingerRecordHeaderSize) return PrepareStatus::BadSize;
+  if (bytes[kRecordKindOffset] != kFingerRecordKind) return PrepareStatus::BadKind;
   const int64_t length = ReadU32(bytes + kFingerLengthOffset);
   if (length < kFingerRecordHeaderSize) return PrepareStatus::BadCount;
   if (length > size) return PrepareStatus::BadSize;
   if (LongCrc(bytes + kFPCodeCrcStartOffset, length - kFPCodeCrcStartOffset) != ReadU32(bytes)) {
     return PrepareStatus::BadCrc;
   }
-  const int32_t count = ReadU16(bytes + kFingerCountOffset);
-  if (count > kLargestFingerCaptures) return PrepareStatus::BadCount;
-  set.records = AllocateArray<PreparedRecord>(count);
-  if (set.records == nullptr) return PrepareStatus::NoMemory;
+  const int32_t stated = ReadU16(bytes + kFingerCountOffset);
+  if (stated > kLargestFingerCaptures) return PrepareStatus::BadCount;
   int64_t at = kFingerRecordHeaderSize;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < stated; ++i) {
     if (length - at < kRecordHeaderSize) return PrepareStatus::BadCount;
     const int64_t codeLength = ReadU16(bytes + at + kRecordLengthOffset);
     if (codeLength < kRecordHeaderSize || codeLength > length - at) return PrepareStatus::BadCount;
-    const PrepareStatus status = PrepareFPCode(bytes + at, codeLength, set.records[i]);
-    if (status != PrepareStatus::Ok) return status;
-    set.count = i + 1;
+    if (i < capacity) {
+      codes[i] = bytes + at;
+      sizes[i] = codeLength;
+    }
     at += codeLength;
   }
-  return at == length ? PrepareStatus::Ok : PrepareStatus::BadCount;
+  if (at != length) return PrepareStatus::BadCount;
+  count = stated;
+  return PrepareStatus::Ok;
 }
-
-}  // namespace
 
 PrepareStatus WriteFingerRecord(const uint8_t* const* codes, const int64_t* sizes, int32_t count, uint8_t* destination,
                                 int64_t& length) {
@@ -92,6 +105,22 @@ PrepareStatus PrepareRecordSet(const uint8_t* bytes, int64_t size, RecordSet& se
   }
   if (status != PrepareStatus::Ok) ReleaseRecordSet(set);
   return status;
+}
+
+PrepareStatus PrepareCaptureSet(const uint8_t* const* codes, const int64_t* sizes, int32_t count, RecordSet& set) {
+  set = RecordSet{};
+  if (count < 0 || count > kLargestFingerCaptures) return PrepareStatus::BadCount;
+  set.records = AllocateArray<PreparedRecord>(count);
+  if (set.records == nullptr) return PrepareStatus::NoMemory;
+  for (int32_t i = 0; i < count; ++i) {
+    const PrepareStatus status = PrepareFPCode(codes[i], sizes[i], set.records[i]);
+    if (status != PrepareStatus::Ok) {
+      ReleaseRecordSet(set);
+      return status;
+    }
+    set.count = i + 1;
+  }
+  return PrepareStatus::Ok;
 }
 
 void ReleaseRecordSet(RecordSet& set) {

@@ -31,8 +31,19 @@ struct RecordSet {
 PrepareStatus WriteFingerRecord(const uint8_t* const* codes, const int64_t* sizes, int32_t count, uint8_t* destination,
                                 int64_t& length);
 
+// The FP codes of a finger record of `size` bytes, the record checked whole (kind, length, CRC,
+// each FP code's place inside it) but the FP codes not yet: their number into `count` and, for the
+// first `capacity` of them, where each lies in `bytes` and how long it is. On failure `count` is 0.
+PrepareStatus FingerRecordCodes(const uint8_t* bytes, int64_t size, const uint8_t** codes, int64_t* sizes,
+                                int32_t capacity, int32_t& count);
+
 // Prepares an FP code (kind 1) or a finger record (kind 2) of `size` bytes.
 PrepareStatus PrepareRecordSet(const uint8_t* bytes, int64_t size, RecordSet& set);
+
+// Prepares the FP codes of one finger's captures held apart (codes[i] of sizes[i] bytes, as a
+// store keeps them) into one set, as their finger record would be: at most kLargestFingerCaptures,
+// each checked as PrepareFPCode checks it. On failure `set` is left empty.
+PrepareStatus PrepareCaptureSet(const uint8_t* const* codes, const int64_t* sizes, int32_t count, RecordSet& set);
 void ReleaseRecordSet(RecordSet& set);
 
 // The best similarity over every pair of records; false only when memory runs out.

@@ -145,4 +145,39 @@ QUORIX_API quorix_status quorix_gallery_load(quorix_gallery* gallery, quorix_gal
   return GalleryStatus(result);
 }
 
+QUORIX_API quorix_status quorix_gallery_file_finger_record(quorix_gallery_file* file, const char* id, uint8_t* record,
+                                                           size_t capacity, size_t* length) {
+  const quorix::FloatEnvironmentGuard guard;
+  if (file == nullptr || id == nullptr || length == nullptr) return QUORIX_NULL_ARGUMENT;
+  *length = 0;
+  uint8_t* stored = nullptr;
+  int64_t size = 0;
+  const int16_t result = quorix::store::ReadStoredFingerRecord(file->store, id, stored, size);
+  if (result != quorix::StatusOk) return GalleryStatus(result);
+  *length = static_cast<size_t>(size);
+  quorix_status status = QUORIX_OK;
+  if (capacity < *length) {
+    status = QUORIX_BUFFER_TOO_SMALL;
+  } else if (size > 0 && record == nullptr) {
+    status = QUORIX_NULL_ARGUMENT;
+  } else if (size > 0) {
+    std::memcpy(record, stored, *length);
+  }
+  quorix::ReleaseArray(stored);
+  return status;
+}
+
+QUORIX_API quorix_status quorix_gallery_load_pair_records(quorix_gallery* gallery, quorix_gallery_file* file,
+                                                          int32_t threads, size_t* refused, size_t* without_captures) {
+  const quorix::FloatEnvironmentGuard guard;
+  if (gallery == nullptr || file == nullptr || refused == nullptr || without_captures == nullptr) {
+    return QUORIX_NULL_ARGUMENT;
+  }
+  quorix::store::CaptureLoadCounts counts;
+  const int16_t result = quorix::store::LoadStoredCapturesIntoPairGallery(file->store, gallery->pairs, threads, counts);
+  *refused = static_cast<size_t>(counts.refused);
+  *without_captures = static_cast<size_t>(counts.withoutCaptures);
+  return GalleryStatus(result);
+}
+
 }  // extern "C"

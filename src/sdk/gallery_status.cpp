@@ -17,6 +17,7 @@ quorix_status GalleryStatus(int16_t result) {
     case store::kStoreWrongSize: return QUORIX_WRONG_SIZE;
     case store::kStoreExists: return QUORIX_FILE_EXISTS;
     case store::kStoreMissing: return QUORIX_FILE_MISSING;
+    case store::kStoreTruncated: return QUORIX_TRUNCATED;
     default: return static_cast<quorix_status>(result);  // the library's own: 0, -1, -3, -4, -5
   }
 }

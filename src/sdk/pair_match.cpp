@@ -124,4 +124,25 @@ QUORIX_API quorix_status quorix_finger_record(const uint8_t* const* fp_codes, co
   return PairPrepareStatus(status);
 }
 
+QUORIX_API quorix_status quorix_finger_record_fp_codes(const uint8_t* record, size_t size, const uint8_t** fp_codes,
+                                                       size_t* sizes, size_t capacity, size_t* count) {
+  const quorix::FloatEnvironmentGuard guard;
+  if (record == nullptr || count == nullptr || (capacity > 0 && (fp_codes == nullptr || sizes == nullptr))) {
+    return QUORIX_NULL_ARGUMENT;
+  }
+  *count = 0;
+  const uint8_t* codes[QUORIX_FINGER_RECORD_MAX_CAPTURES];
+  int64_t codeSizes[QUORIX_FINGER_RECORD_MAX_CAPTURES];
+  int32_t found = 0;
+  const PrepareStatus status = quorix::match::FingerRecordCodes(record, PairRecordSize(size), codes, codeSizes,
+                                                                QUORIX_FINGER_RECORD_MAX_CAPTURES, found);
+  if (status != PrepareStatus::Ok) return PairPrepareStatus(status);
+  *count = static_cast<size_t>(found);
+  for (int32_t i = 0; i < found && static_cast<size_t>(i) < capacity; ++i) {
+    fp_codes[i] = codes[i];
+    sizes[i] = static_cast<size_t>(codeSizes[i]);
+  }
+  return capacity < *count ? QUORIX_BUFFER_TOO_SMALL : QUORIX_OK;
+}
+
 }  // extern "C"

@@ -19,6 +19,8 @@
 #include "base/allocation.h"
 #include "base/record_layout.h"
 #include "gallery/gallery_record.h"
+#include "gallery/parallel_runs.h"
+#include "match/record_set.h"
 
 namespace quorix::store {
 namespace {
@@ -171,6 +173,26 @@ const char* CheckWords(int16_t status) {
   }
 }
 
+const char* FPCodeWords(match::PrepareStatus status) {
+  switch (status) {
+    case match::PrepareStatus::BadCrc: return "its checksum does not match its contents (damaged)";
+    case match::PrepareStatus::BadKind: return "its kind byte is not 1";
+    case match::PrepareStatus::BadSize: return "it is shorter than its header says";
+    case match::PrepareStatus::TooManyMinutiae: return "it holds more minutiae than the pair matcher takes";
+    default: return "its minutia count does not fit its length";
+  }
+}
+
+int16_t FPCodeStatus(match::PrepareStatus status) {
+  switch (status) {
+    case match::PrepareStatus::NoMemory: return StatusNoMemory;
+    case match::PrepareStatus::BadCrc: return StatusBadCrc;
+    case match::PrepareStatus::BadKind: return StatusBadKind;
+    case match::PrepareStatus::BadSize: return kStoreTruncated;
+    default: return StatusBadCount;
+  }
+}
+
 // The checks of one Template about to be stored; 0 or the status, with the message naming the id.
 int16_t CheckEntry(GalleryStore& store, const StoredTemplate& entry, int16_t& quality) {
   const int idLength = static_cast<int>(entry.id.size() < 200 ? entry.id.size() : 200);
@@ -191,6 +213,25 @@ int16_t CheckEntry(GalleryStore& store, const StoredTemplate& entry, int16_t& qu
     return status;
   }
   quality = gallery::GalleryRecordQuality(record);
+  // The captures' FP codes get the pair matcher's own checks, so that a load never meets a bad one
+  // that was stored through the library.
+  if (entry.fpCodeCount < 0 || entry.fpCodeCount > match::kLargestFingerCaptures) {
+    SetMessage(store, "'%.*s': %d captures, where a finger record holds at most %d", idLength, entry.id.data(),
+               entry.fpCodeCount, match::kLargestFingerCaptures);
+    return StatusBadCount;
+  }
+  for (int32_t c = 0; c < entry.fpCodeCount; ++c) {
+    match::PreparedRecord prepared;
+    const match::PrepareStatus checked =
+        match::PrepareFPCode(entry.fpCodes[c], static_cast<int64_t>(entry.fpCodeSizes[c]), prepared);
+    match::ReleasePreparedRecord(prepared);
+    if (checked == match::PrepareStatus::NoMemory) return StatusNoMemory;
+    if (checked != match::PrepareStatus::Ok) {
+      SetMessage(store, "'%.*s': the FP code of capture %d is refused: %s", idLength, entry.id.data(), c + 1,
+                 FPCodeWords(checked));
+      return FPCodeStatus(checked);
+    }
+  }
   return StatusOk;
 }
 
@@ -541,6 +582,271 @@ int16_t LoadStoreIntoGallery(GalleryStore& store, gallery::Gallery& gallery, int
     while (gallery.count > before) gallery::RemoveFromGallery(gallery, gallery::GalleryId(gallery, gallery.count - 1));
     if (status == StatusNoMemory) SetMessage(store, "out of memory while loading the gallery");
     if (status == gallery::kGalleryFull) SetMessage(store, "the gallery cannot hold that many Templates");
+  }
+  return status;
+}
+
+namespace {
+
+// A load of finger records goes in batches of enrollees: the rows of a batch are copied out of
+// SQLite, prepared on the workers (preparing is what costs: a fraction of a millisecond per FP
+// code, against microseconds to read it), then added in the order stored.
+constexpr int32_t kCaptureBatch = 512;  // enrollees
+constexpr int32_t kMaxLoadThreads = 256;
+
+struct BatchEnrollee {
+  int64_t idAt;  // into the batch's bytes
+  int32_t idLength;
+  int32_t firstCode;
+  int32_t codeCount;  // may exceed the codes kept: past kLargestFingerCaptures they are only counted
+  match::PrepareStatus status;
+  match::RecordSet set;
+};
+
+struct BatchCode {
+  int64_t at;  // into the batch's bytes
+  int64_t size;
+};
+
+struct CaptureBatch {
+  BatchEnrollee* enrollees;  // [kCaptureBatch]
+  int32_t size;
+  BatchCode* codes;
+  int32_t codeCount;
+  int32_t codeRoom;
+  uint8_t* bytes;  // ids and FP codes, back to back
+  int64_t used;
+  int64_t room;
+};
+
+void ReleaseBatchSets(CaptureBatch& batch) {
+  for (int32_t i = 0; i < batch.size; ++i) match::ReleaseRecordSet(batch.enrollees[i].set);
+  batch.size = 0;
+  batch.codeCount = 0;
+  batch.used = 0;
+}
+
+void ReleaseCaptureBatch(CaptureBatch& batch) {
+  ReleaseBatchSets(batch);
+  ReleaseArray(batch.enrollees);
+  ReleaseArray(batch.codes);
+  ReleaseArray(batch.bytes);
+  batch = CaptureBatch{};
+}
+
+// Room for `more` bytes; false when memory runs out.
+bool CopyBytes(CaptureBatch& batch, const void* bytes, int64_t size, int64_t& at) {
+  if (batch.room - batch.used < size) {
+    int64_t room = batch.room > 0 ? batch.room : 65536;
+    while (room - batch.used < size) room *= 2;
+    if (!ResizeArray(batch.bytes, room)) return false;
+    batch.room = room;
+  }
+  at = batch.used;
+  if (size > 0) std::memcpy(batch.bytes + at, bytes, static_cast<size_t>(size));
+  batch.used += size;
+  return true;
+}
+
+bool AddBatchCode(CaptureBatch& batch, const void* bytes, int64_t size) {
+  if (batch.codeCount == batch.codeRoom) {
+    const int32_t room = batch.codeRoom > 0 ? batch.codeRoom * 2 : 2048;
+    if (!ResizeArray(batch.codes, room)) return false;
+    batch.codeRoom = room;
+  }
+  int64_t at = 0;
+  if (!CopyBytes(batch, bytes, size, at)) return false;
+  batch.codes[batch.codeCount++] = BatchCode{at, size};
+  return true;
+}
+
+void PrepareEnrollees(void* context, int32_t, int64_t first, int64_t end) {
+  CaptureBatch& batch = *static_cast<CaptureBatch*>(context);
+  for (int64_t i = first; i < end; ++i) {
+    BatchEnrollee& enrollee = batch.enrollees[i];
+    if (enrollee.codeCount > match::kLargestFingerCaptures) {
+      enrollee.status = match::PrepareStatus::BadCount;
+      continue;
+    }
+    const uint8_t* codes[match::kLargestFingerCaptures];
+    int64_t sizes[match::kLargestFingerCaptures];
+    for (int32_t c = 0; c < enrollee.codeCount; ++c) {
+      const BatchCode& code = batch.codes[enrollee.firstCode + c];
+      codes[c] = batch.bytes + code.at;
+      sizes[c] = code.size;
+    }
+    enrollee.status = match::PrepareCaptureSet(codes, sizes, enrollee.codeCount, enrollee.set);
+  }
+}
+
+std::string_view EnrolleeId(const CaptureBatch& batch, const BatchEnrollee& enrollee) {
+  return std::string_view(reinterpret_cast<const char*>(batch.bytes) + enrollee.idAt,
+                          static_cast<size_t>(enrollee.idLength));
+}
+
+const char* CaptureRefusalWords(const BatchEnrollee& enrollee, int16_t added) {
+  if (added == gallery::kGalleryDuplicateId) return "the gallery holds a print of this id already";
+  if (added == gallery::kGalleryBadId) return "its id is not usable";
+  if (enrollee.codeCount > match::kLargestFingerCaptures) return "more captures than a finger record holds";
+  return FPCodeWords(enrollee.status);
+}
+
+}  // namespace
+
+int16_t ReadStoredFingerRecord(GalleryStore& store, std::string_view id, uint8_t*& record, int64_t& length) {
+  record = nullptr;
+  length = 0;
+  const int idLength = static_cast<int>(id.size() < 200 ? id.size() : 200);
+  Transaction transaction(store);
+  Statement exists;
+  Statement captures;
+  if (!transaction.Begin("BEGIN") || !Prepare(store, exists, "SELECT 1 FROM templates WHERE id = ?") ||
+      !BindText(exists.handle, 1, id) ||
+      !Prepare(store, captures, "SELECT fp_code FROM captures WHERE id = ? ORDER BY position") ||
+      !BindText(captures.handle, 1, id)) {
+    return SqliteFailure(store, "cannot read the captures");
+  }
+  const int found = sqlite3_step(exists.handle);
+  if (found == SQLITE_DONE) {
+    SetMessage(store, "'%.*s': no Template of this id in the gallery", idLength, id.data());
+    return gallery::kGalleryUnknownId;
+  }
+  if (found != SQLITE_ROW) return SqliteFailure(store, "cannot read the captures");
+  CaptureBatch batch{};
+  int16_t status = StatusOk;
+  int32_t count = 0;
+  int result = SQLITE_DONE;
+  while ((result = sqlite3_step(captures.handle)) == SQLITE_ROW) {
+    if (++count > match::kLargestFingerCaptures) continue;
+    const void* code = sqlite3_column_blob(captures.handle, 0);  // before its size, which the read settles
+    if (!AddBatchCode(batch, code, sqlite3_column_bytes(captures.handle, 0))) {
+      status = StatusNoMemory;
+      break;
+    }
+  }
+  if (status == StatusOk && result != SQLITE_DONE) status = SqliteFailure(store, "cannot read the captures");
+  if (status == StatusOk && count > 0) {
+    const uint8_t* codes[match::kLargestFingerCaptures];
+    int64_t sizes[match::kLargestFingerCaptures];
+    for (int32_t c = 0; c < batch.codeCount; ++c) {
+      codes[c] = batch.bytes + batch.codes[c].at;
+      sizes[c] = batch.codes[c].size;
+    }
+    match::PrepareStatus written = count > match::kLargestFingerCaptures
+                                       ? match::PrepareStatus::BadCount
+                                       : match::WriteFingerRecord(codes, sizes, count, nullptr, length);
+    if (written == match::PrepareStatus::Ok) {
+      record = AllocateArray<uint8_t>(length);
+      written = record == nullptr ? match::PrepareStatus::NoMemory
+                                  : match::WriteFingerRecord(codes, sizes, count, record, length);
+    }
+    if (written != match::PrepareStatus::Ok) {
+      ReleaseArray(record);
+      record = nullptr;
+      length = 0;
+      status = FPCodeStatus(written);
+      if (status == StatusNoMemory) {
+        SetMessage(store, "out of memory while reading the captures");
+      } else {
+        SetMessage(
+            store, "'%.*s': the stored captures are refused: %s", idLength, id.data(),
+            count > match::kLargestFingerCaptures ? "more captures than a finger record holds" : FPCodeWords(written));
+      }
+    }
+  }
+  ReleaseCaptureBatch(batch);
+  return status;
+}
+
+int16_t LoadStoredCapturesIntoPairGallery(GalleryStore& store, gallery::PairGallery& pairs, int32_t threads,
+                                          CaptureLoadCounts& counts) {
+  counts = CaptureLoadCounts{};
+  CaptureBatch batch{};
+  batch.enrollees = AllocateArray<BatchEnrollee>(kCaptureBatch);
+  if (batch.enrollees == nullptr) {
+    SetMessage(store, "out of memory while loading the finger records");
+    return StatusNoMemory;
+  }
+  const int32_t before = pairs.count;
+  const int32_t workers = threads < 1 ? 1 : (threads > kMaxLoadThreads ? kMaxLoadThreads : threads);
+  int16_t status = StatusOk;
+  // Prepares the batch, then adds its enrollees in order; the sets not handed over are released.
+  const auto addBatch = [&]() {
+    gallery::RunInParallel(workers, batch.size, 1, PrepareEnrollees, &batch);
+    for (int32_t i = 0; i < batch.size && status == StatusOk; ++i) {
+      BatchEnrollee& enrollee = batch.enrollees[i];
+      if (enrollee.status == match::PrepareStatus::NoMemory) {
+        status = StatusNoMemory;
+        break;
+      }
+      int16_t added = StatusOk;
+      if (enrollee.status == match::PrepareStatus::Ok) {
+        added = gallery::AddToPairGallery(pairs, EnrolleeId(batch, enrollee), enrollee.set);
+        if (added == StatusNoMemory || added == gallery::kGalleryFull) {
+          status = added;
+          break;
+        }
+        if (added == StatusOk) continue;
+      }
+      if (counts.refused++ == 0) {
+        const std::string_view id = EnrolleeId(batch, enrollee);
+        SetMessage(store, "'%.*s': stored captures left out: %s", static_cast<int>(id.size() < 200 ? id.size() : 200),
+                   id.data(), CaptureRefusalWords(enrollee, added));
+      }
+    }
+    ReleaseBatchSets(batch);
+  };
+  {
+    // One read transaction: every row of one state, whatever writers do meanwhile.
+    Transaction transaction(store);
+    Statement statement;
+    if (!transaction.Begin("BEGIN") ||
+        !Prepare(store, statement,
+                 "SELECT t.rowid, t.id, c.position, c.fp_code FROM templates AS t "
+                 "LEFT JOIN captures AS c ON c.id = t.id ORDER BY t.rowid, c.position")) {
+      status = SqliteFailure(store, "cannot read the captures");
+    }
+    int64_t lastRow = 0;
+    bool any = false;
+    int result = SQLITE_DONE;
+    while (status == StatusOk && (result = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+      sqlite3_stmt* row = statement.handle;
+      const int64_t rowId = sqlite3_column_int64(row, 0);
+      if (!any || rowId != lastRow) {
+        any = true;
+        lastRow = rowId;
+        if (sqlite3_column_type(row, 2) == SQLITE_NULL) {
+          ++counts.withoutCaptures;
+          continue;
+        }
+        if (batch.size == kCaptureBatch) addBatch();
+        if (status != StatusOk) break;
+        const std::string_view id = TextColumn(row, 1);
+        BatchEnrollee& enrollee = batch.enrollees[batch.size++];
+        enrollee = BatchEnrollee{0,
+                                 static_cast<int32_t>(id.size() < INT32_MAX ? id.size() : 0),
+                                 batch.codeCount,
+                                 0,
+                                 match::PrepareStatus::Ok,
+                                 match::RecordSet{}};
+        if (!CopyBytes(batch, id.data(), enrollee.idLength, enrollee.idAt)) status = StatusNoMemory;
+      }
+      if (status != StatusOk) break;
+      BatchEnrollee& enrollee = batch.enrollees[batch.size - 1];
+      if (enrollee.codeCount < match::kLargestFingerCaptures) {
+        const void* code = sqlite3_column_blob(row, 3);  // before its size, which the read settles
+        if (!AddBatchCode(batch, code, sqlite3_column_bytes(row, 3))) status = StatusNoMemory;
+      }
+      ++enrollee.codeCount;
+    }
+    if (status == StatusOk && result != SQLITE_DONE) status = SqliteFailure(store, "cannot read the captures");
+    if (status == StatusOk) addBatch();
+  }
+  ReleaseCaptureBatch(batch);
+  if (status != StatusOk) {
+    while (pairs.count > before) gallery::RemoveFromPairGallery(pairs, gallery::PairGalleryId(pairs, pairs.count - 1));
+    if (status == StatusNoMemory) SetMessage(store, "out of memory while loading the finger records");
+    if (status == gallery::kGalleryFull) SetMessage(store, "the gallery cannot hold that many prints");
   }
   return status;
 }

@@ -99,9 +99,13 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
   {
     quorix_gallery_file* file = nullptr;
     ASSERT_EQ(quorix_gallery_file_create(galleryPath.c_str(), &file), QUORIX_OK);
+    // "a" and "b" keep their captures' FP codes, "c" none.
     const std::string ids[] = {"a", "b", "c"};
-    for (const std::string& id : ids) {
-      const quorix_gallery_file_entry entry{id.c_str(), nullptr, sound.data(), sound.size(), nullptr, nullptr, 0};
+    const uint8_t* codes[] = {codeA.data(), codeB.data()};
+    const size_t sizes[] = {codeA.size(), codeB.size()};
+    for (size_t i = 0; i < std::size(ids); ++i) {
+      const quorix_gallery_file_entry entry{ids[i].c_str(), nullptr,       sound.data(), sound.size(),
+                                            codes + i % 2,  sizes + i % 2, 2 - i};
       ASSERT_EQ(quorix_gallery_file_add(file, &entry, 1), QUORIX_OK);
     }
     quorix_gallery_file_close(file);
@@ -197,6 +201,19 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
          const quorix_status status = quorix_gallery_load(gallery, file, 2, &refused);
          EXPECT_EQ(quorix_gallery_count(gallery), status == QUORIX_OK ? 3u : 0u) << "a failed load keeps nothing";
          return {status, static_cast<int64_t>(refused)};
+       },
+       releaseAll},
+      {"quorix_gallery_load_pair_records",
+       [&] {
+         ASSERT_EQ(quorix_gallery_create(&gallery), QUORIX_OK);
+         ASSERT_EQ(quorix_gallery_file_open(galleryPath.c_str(), 1, &file), QUORIX_OK);
+       },
+       [&]() -> std::pair<quorix_status, int64_t> {
+         size_t refused = 9;
+         size_t without = 9;
+         const quorix_status status = quorix_gallery_load_pair_records(gallery, file, 1, &refused, &without);
+         EXPECT_EQ(quorix_gallery_pair_count(gallery), status == QUORIX_OK ? 2u : 0u) << "a failed load keeps nothing";
+         return {status, static_cast<int64_t>(refused * 10 + without)};
        },
        releaseAll},
       {"quorix_pair_print_create (FP code)", makeNothing,

@@ -14,6 +14,7 @@
 
 #include "quorix/gallery.h"
 #include "support/engine_fixture.h"
+#include "support/minutiae_sets.h"
 
 namespace quorix::test {
 namespace {
@@ -32,14 +33,21 @@ struct Folder {
   std::string File(const std::string& name) const { return (path / name).string(); }
 };
 
-// A sound gallery of rows "r0".."r299", checkpointed so that the main file holds everything.
-void MakeGallery(const std::string& path) {
+// A sound gallery of rows "r0".."r299", checkpointed so that the main file holds everything; with
+// `captures`, each row keeps the FP codes of two captures.
+void MakeGallery(const std::string& path, bool captures = false) {
   const TemplateBytes sound = MakeSyntheticTemplate(60);
+  const std::vector<uint8_t> codeA = FPCodeOf(SeededMinutiae(31, 30));
+  const std::vector<uint8_t> codeB = FPCodeOf(SeededMinutiae(32, 26));
+  const uint8_t* codes[] = {codeA.data(), codeB.data()};
+  const size_t sizes[] = {codeA.size(), codeB.size()};
   std::vector<std::string> ids;
   for (int i = 0; i < kSoundRows; ++i) ids.push_back(std::string(1, 'r').append(std::to_string(i)));
   std::vector<quorix_gallery_file_entry> entries;
-  for (const std::string& id : ids)
-    entries.push_back({id.c_str(), "left thumb", sound.data(), sound.size(), nullptr, nullptr, 0});
+  for (const std::string& id : ids) {
+    entries.push_back({id.c_str(), "left thumb", sound.data(), sound.size(), captures ? codes : nullptr,
+                       captures ? sizes : nullptr, captures ? 2u : 0u});
+  }
   quorix_gallery_file* file = nullptr;
   ASSERT_EQ(quorix_gallery_file_create(path.c_str(), &file), QUORIX_OK);
   ASSERT_EQ(quorix_gallery_file_add(file, entries.data(), entries.size()), QUORIX_OK);
@@ -196,6 +204,86 @@ TEST(HostileGalleryFile, RowsAndLayoutChangedBehindTheLibrarysBack) {
     }
     EXPECT_NE(outcome.message.find(c.message), std::string::npos) << c.what << ": " << outcome.message;
   }
+}
+
+// The captures' FP codes rewritten behind the library's back: a load of finger records leaves out
+// exactly the enrollees whose FP codes no longer check and names the first; enrollees whose
+// captures are gone count as stored without captures; a layout it cannot read fails whole.
+TEST(HostileGalleryFile, CapturesChangedBehindTheLibrarysBack) {
+  Folder folder;
+  struct Case {
+    const char* what;
+    const char* sql;
+    quorix_status load;
+    size_t refused;
+    size_t without;
+    const char* message;  // a piece the message must hold
+  };
+  const Case cases[] = {
+      {"a byte of an FP code changed",
+       "UPDATE captures SET fp_code = substr(fp_code, 1, 30) || x'5A' || substr(fp_code, 32) "
+       "WHERE id = 'r7' AND position = 1",
+       QUORIX_OK, 1, 0, "'r7'"},
+      {"an FP code cut short", "UPDATE captures SET fp_code = substr(fp_code, 1, 20) WHERE id IN ('r9', 'r3')",
+       QUORIX_OK, 2, 0, "'r3'"},
+      {"an FP code empty", "UPDATE captures SET fp_code = x'' WHERE id = 'r11'", QUORIX_OK, 1, 0, "'r11'"},
+      {"an FP code a number", "UPDATE captures SET fp_code = 12 WHERE id = 'r12'", QUORIX_OK, 1, 0, "'r12'"},
+      {"kind changed",
+       "UPDATE captures SET fp_code = substr(fp_code, 1, 4) || x'02' || substr(fp_code, 6) "
+       "WHERE id = 'r13' AND position = 0",
+       QUORIX_OK, 1, 0, "kind"},
+      {"more captures than a finger record holds",
+       "WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 70) "
+       "INSERT INTO captures (id, position, fp_code) SELECT 'r20', k, "
+       "(SELECT fp_code FROM captures WHERE id = 'r20' AND position = 0) FROM n",
+       QUORIX_OK, 1, 0, "more captures"},
+      {"captures of one enrollee gone", "DELETE FROM captures WHERE id = 'r5'", QUORIX_OK, 0, 1, ""},
+      {"captures of an id not stored", "UPDATE captures SET id = 'nobody' WHERE id = 'r6'", QUORIX_OK, 0, 1, ""},
+      {"every FP code damaged", "UPDATE captures SET fp_code = substr(fp_code, 2)", QUORIX_OK, kSoundRows, 0, "'r0'"},
+      {"captures table gone", "DROP TABLE captures", QUORIX_STORAGE_FAILED, 0, 0, "captures"},
+      {"FP code column renamed", "ALTER TABLE captures RENAME COLUMN fp_code TO record", QUORIX_STORAGE_FAILED, 0, 0,
+       "fp_code"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder.File(std::string(c.what) + ".db");
+    MakeGallery(path, true);
+    Tamper(path, c.sql);
+    quorix_gallery_file* file = nullptr;
+    ASSERT_EQ(quorix_gallery_file_open(path.c_str(), 1, &file), QUORIX_OK) << c.what;
+    quorix_gallery* gallery = nullptr;
+    ASSERT_EQ(quorix_gallery_create(&gallery), QUORIX_OK);
+    const std::vector<uint8_t> held = FPCodeOf(SeededMinutiae(5, 20));
+    ASSERT_EQ(quorix_gallery_add_pair_record(gallery, "held", held.data(), held.size()), QUORIX_OK);
+    size_t refused = 99;
+    size_t without = 99;
+    EXPECT_EQ(quorix_gallery_load_pair_records(gallery, file, 2, &refused, &without), c.load) << c.what;
+    const std::string message = quorix_gallery_file_message(file);
+    if (c.load == QUORIX_OK) {
+      EXPECT_EQ(refused, c.refused) << c.what;
+      EXPECT_EQ(without, c.without) << c.what;
+      EXPECT_EQ(quorix_gallery_pair_count(gallery), 1 + kSoundRows - c.refused - c.without) << c.what;
+    } else {
+      EXPECT_EQ(quorix_gallery_pair_count(gallery), 1u) << c.what << ": a failed load keeps nothing";
+    }
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+    quorix_gallery_destroy(gallery);
+    quorix_gallery_file_close(file);
+  }
+  // Read alone, a damaged row's captures are refused with its id named.
+  const std::string path = folder.File("alone.db");
+  MakeGallery(path, true);
+  Tamper(path, "UPDATE captures SET fp_code = substr(fp_code, 1, 30) || x'5A' || substr(fp_code, 32) WHERE id = 'r2'");
+  quorix_gallery_file* file = nullptr;
+  ASSERT_EQ(quorix_gallery_file_open(path.c_str(), 1, &file), QUORIX_OK);
+  size_t length = 7;
+  std::vector<uint8_t> record(4096);
+  EXPECT_EQ(quorix_gallery_file_finger_record(file, "r2", record.data(), record.size(), &length), QUORIX_BAD_CRC);
+  EXPECT_EQ(length, 0u);
+  EXPECT_NE(std::string(quorix_gallery_file_message(file)).find("'r2'"), std::string::npos)
+      << quorix_gallery_file_message(file);
+  EXPECT_EQ(quorix_gallery_file_finger_record(file, "r1", record.data(), record.size(), &length), QUORIX_OK);
+  EXPECT_GT(length, 0u);
+  quorix_gallery_file_close(file);
 }
 
 // A row of the wrong size is named when it is read on its own, and the file still takes changes.

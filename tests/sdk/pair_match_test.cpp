@@ -77,5 +77,60 @@ TEST(PairMatchApi, FingerRecordSizeIsAskedFirstAndComparesAsItsBestCapture) {
   quorix_pair_print_destroy(finger);
 }
 
+// A finger record gives back the FP codes it was made of, in order, checked whole first; too
+// little room says how many there are.
+TEST(PairMatchApi, FingerRecordGivesBackItsFPCodes) {
+  const std::vector<uint8_t> codes[] = {FPCodeOf(SeededMinutiae(61, 30)), FPCodeOf(SeededMinutiae(62, 18)),
+                                        FPCodeOf(SeededMinutiae(63, 41))};
+  const uint8_t* pointers[] = {codes[0].data(), codes[1].data(), codes[2].data()};
+  const size_t sizes[] = {codes[0].size(), codes[1].size(), codes[2].size()};
+  std::vector<uint8_t> record(4096);
+  size_t length = 0;
+  ASSERT_EQ(quorix_finger_record(pointers, sizes, 3, record.data(), record.size(), &length), QUORIX_OK);
+  record.resize(length);
+
+  const uint8_t* found[3] = {};
+  size_t foundSizes[3] = {};
+  size_t count = 0;
+  ASSERT_EQ(quorix_finger_record_fp_codes(record.data(), record.size(), found, foundSizes, 3, &count), QUORIX_OK);
+  ASSERT_EQ(count, 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::vector<uint8_t>(found[i], found[i] + foundSizes[i]), codes[i]) << i;
+  }
+  EXPECT_EQ(quorix_finger_record_fp_codes(record.data(), record.size(), nullptr, nullptr, 0, &count),
+            QUORIX_BUFFER_TOO_SMALL);
+  EXPECT_EQ(count, 3u);
+  const uint8_t* first = nullptr;
+  size_t firstSize = 0;
+  EXPECT_EQ(quorix_finger_record_fp_codes(record.data(), record.size(), &first, &firstSize, 1, &count),
+            QUORIX_BUFFER_TOO_SMALL);
+  EXPECT_EQ(std::vector<uint8_t>(first, first + firstSize), codes[0]);
+
+  std::vector<uint8_t> damaged = record;
+  damaged[record.size() / 2] ^= 2;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    quorix_status expected;
+  };
+  const Case cases[] = {
+      {"damaged", damaged, QUORIX_BAD_CRC},
+      {"cut short", std::vector<uint8_t>(record.begin(), record.end() - 1), QUORIX_TRUNCATED},
+      {"header only", std::vector<uint8_t>(record.begin(), record.begin() + 6), QUORIX_TRUNCATED},
+      {"an FP code", codes[0], QUORIX_BAD_KIND},
+  };
+  for (const Case& c : cases) {
+    count = 9;
+    EXPECT_EQ(quorix_finger_record_fp_codes(c.bytes.data(), c.bytes.size(), found, foundSizes, 3, &count), c.expected)
+        << c.name;
+    EXPECT_EQ(count, 0u) << c.name;
+  }
+  EXPECT_EQ(quorix_finger_record_fp_codes(nullptr, 20, found, foundSizes, 3, &count), QUORIX_NULL_ARGUMENT);
+  EXPECT_EQ(quorix_finger_record_fp_codes(record.data(), record.size(), found, foundSizes, 3, nullptr),
+            QUORIX_NULL_ARGUMENT);
+  EXPECT_EQ(quorix_finger_record_fp_codes(record.data(), record.size(), nullptr, foundSizes, 3, &count),
+            QUORIX_NULL_ARGUMENT);
+}
+
 }  // namespace
 }  // namespace quorix::test

@@ -4,6 +4,7 @@
 // protocols with --mode all.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,88 @@ TEST_F(PairTool, IdentifyRanksTheFingerRecordsOfAFolder) {
 
   const ToolRun withFile = RunTool({"identify", Print("102_8.pgm"), "--gallery", dir / "g.db", "--matcher", "pairs"});
   EXPECT_EQ(withFile.exitCode, 2);
+}
+
+// identify --matcher pairs --gallery searches the captures an enrollment kept in a gallery file:
+// the same similarities, in the same order, as the folder of the same finger records, enrollees
+// kept without captures counted, and the load time and scoring rate printed.
+TEST_F(PairTool, IdentifyWithAGalleryFileRanksAsTheFolderOfItsFingerRecords) {
+  ASSERT_EQ(RunTool({"gallery", "create", dir / "g.db"}).exitCode, 0);
+  for (const char* finger : {"101", "102", "103", "104", "105"}) {
+    std::vector<std::string> arguments{"enroll"};
+    for (int impression = 1; impression <= 6; ++impression) {
+      arguments.push_back(Print(std::string(finger) + "_" + std::to_string(impression) + ".pgm"));
+    }
+    const bool keep = std::string(finger) != "105";
+    for (const std::string& more : {std::string("--gallery"), dir / "g.db", std::string("--id"), std::string(finger)}) {
+      arguments.push_back(more);
+    }
+    if (keep) {
+      for (const std::string& more :
+           {std::string("-o"), dir / (std::string(finger) + ".tpl"), std::string("--keep-captures")}) {
+        arguments.push_back(more);
+      }
+    }
+    const ToolRun enrolled = RunTool(arguments);
+    ASSERT_EQ(enrolled.exitCode, 0) << finger << enrolled.err;
+  }
+  // "rank similarity name" lines with the folder's ".qfr" taken off the names.
+  const auto ranking = [](const ToolRun& run) {
+    std::string lines = run.out.substr(run.out.find("rank  similarity"));
+    lines = lines.substr(lines.find('\n') + 1);
+    lines = lines.substr(0, lines.find("thresholds"));
+    for (std::size_t at; (at = lines.find(".qfr")) != std::string::npos;) lines.erase(at, 4);
+    return lines;
+  };
+  for (const char* probe : {"102_8.pgm", "104_7.pgm"}) {
+    const ToolRun folder = RunTool({"identify", Print(probe), dir.path.string(), "--matcher", "pairs", "--top", "0"});
+    ASSERT_EQ(folder.exitCode, 0) << folder.err;
+    const ToolRun file = RunTool(
+        {"identify", Print(probe), "--gallery", dir / "g.db", "--matcher", "pairs", "--top", "0", "--threads", "2"});
+    ASSERT_EQ(file.exitCode, 0) << file.err;
+    EXPECT_EQ(ranking(file), ranking(folder)) << file.out << folder.out;
+    const std::string first = ranking(file).substr(0, ranking(file).find('\n'));
+    EXPECT_EQ(first.substr(first.rfind(' ') + 1), std::string(probe).substr(0, 3)) << "the probe's finger first";
+    EXPECT_NE(file.out.find("Gallery " + dir / "g.db" + ": 4 finger records"), std::string::npos) << file.out;
+    EXPECT_NE(file.out.find("loaded and prepared in"), std::string::npos) << file.out;
+    EXPECT_NE(file.out.find(" per second) on 2 threads"), std::string::npos) << file.out;
+    EXPECT_NE(file.err.find("1 enrollee(s) stored without their captures"), std::string::npos) << file.err;
+  }
+  const ToolRun top =
+      RunTool({"identify", Print("103_8.pgm"), "--gallery", dir / "g.db", "--matcher", "pairs", "--top", "1"});
+  ASSERT_EQ(top.exitCode, 0) << top.err;
+  EXPECT_NE(top.out.find("(3 more with lower or equal similarities"), std::string::npos) << top.out;
+
+  // Export writes each kept finger record beside its Template, byte for byte the one enroll wrote;
+  // import takes it back, so the re-imported gallery ranks alike.
+  const ToolRun exported = RunTool({"gallery", "export", dir / "out", dir / "g.db"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_NE(exported.out.find("5 Template(s) exported"), std::string::npos) << exported.out;
+  EXPECT_NE(exported.out.find("4 with the finger record"), std::string::npos) << exported.out;
+  for (const char* finger : {"101", "102", "103", "104"}) {
+    EXPECT_EQ(ReadBytes(dir.path / "out" / (std::string(finger) + ".qfr")),
+              ReadBytes(dir / (std::string(finger) + ".qfr")))
+        << finger;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "out" / "105.qfr"));
+  ASSERT_EQ(RunTool({"gallery", "create", dir / "again.db"}).exitCode, 0);
+  const ToolRun imported = RunTool({"gallery", "import", dir / "out", dir / "again.db"});
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_NE(imported.out.find("4 with the captures"), std::string::npos) << imported.out;
+  const ToolRun before = RunTool({"identify", Print("103_8.pgm"), "--gallery", dir / "g.db", "--matcher", "pairs"});
+  const ToolRun after = RunTool({"identify", Print("103_8.pgm"), "--gallery", dir / "again.db", "--matcher", "pairs"});
+  ASSERT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(ranking(after), ranking(before));
+
+  // A damaged finger record beside a sound Template stops the import whole.
+  std::vector<uint8_t> damaged = ReadBytes(dir.path / "out" / "102.qfr");
+  damaged[40] ^= 0x04;
+  WriteBytes(dir.path / "out" / "102.qfr", damaged);
+  ASSERT_EQ(RunTool({"gallery", "create", dir / "third.db"}).exitCode, 0);
+  const ToolRun refused = RunTool({"gallery", "import", dir / "out", dir / "third.db"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("102.qfr: not a sound finger record"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("nothing imported"), std::string::npos) << refused.err;
 }
 
 }  // namespace

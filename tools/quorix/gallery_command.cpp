@@ -1,7 +1,8 @@
 // quorix gallery: the SQLite gallery file. create makes an empty one; list shows what it holds;
 // remove takes Templates out by id; import stores a folder of .tpl files (their names give the
-// ids) and export writes every Template back as one. Each change is one transaction: an import
-// with any unreadable or damaged file stores nothing.
+// ids), each with the captures of the finger record (.qfr) of its name when there is one, and
+// export writes every Template back as one, with its finger record when captures were kept. Each
+// change is one transaction: an import with any unreadable or damaged file stores nothing.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,23 +14,14 @@
 #include "distinct_outputs.h"
 #include "file_io.h"
 #include "gallery_ids.h"
+#include "gallery_opening.h"
+#include "pair_prints.h"
+#include "quorix/match.hpp"
 #include "records.h"
 
 namespace quorix::tool {
 
 namespace {
-
-// Opens the gallery file; false after reporting why not.
-bool OpenGallery(const std::string& path, bool readOnly, GalleryFile& file) {
-  Result<GalleryFile> opened = GalleryFile::Open(path, readOnly);
-  if (!opened.ok()) {
-    ReportError(path, std::string(StatusMessage(opened.status)) +
-                          (opened.status == Status::FileMissing ? " (make one with 'quorix gallery create')" : ""));
-    return false;
-  }
-  file = std::move(opened.value);
-  return true;
-}
 
 int ReportFileFailure(const std::string& path, const GalleryFile& file, Status status) {
   const std::string message = file.message();
@@ -55,7 +47,7 @@ int Create(const std::string& path) {
 
 int List(const std::string& path) {
   GalleryFile file;
-  if (!OpenGallery(path, true, file)) return kExitError;
+  if (!OpenGalleryFile(path, true, file)) return kExitError;
   const Result<std::vector<GalleryFileRow>> rows = file.List();
   if (!rows.ok()) return ReportFileFailure(path, file, rows.status);
   if (!rows.value.empty()) std::printf("%-24s %-16s %7s  %s\n", "id", "finger", "quality", "enrolled (UTC)");
@@ -68,7 +60,7 @@ int List(const std::string& path) {
 
 int Remove(const std::vector<std::string>& ids, const std::string& path) {
   GalleryFile file;
-  if (!OpenGallery(path, false, file)) return kExitError;
+  if (!OpenGalleryFile(path, false, file)) return kExitError;
   int failures = 0;
   for (const std::string& id : ids) {
     const Status status = file.Remove(id);
@@ -80,6 +72,26 @@ int Remove(const std::vector<std::string>& ids, const std::string& path) {
     }
   }
   return failures == 0 ? kExitOk : kExitError;
+}
+
+// The captures of the finger record beside a Template file, when there is one; false after
+// reporting a record that cannot be read or is damaged.
+bool ReadCaptures(const std::filesystem::path& recordPath, GalleryFileEntry& entry) {
+  std::error_code problem;
+  if (!std::filesystem::exists(recordPath, problem)) return true;
+  std::vector<uint8_t> record;
+  std::string error;
+  if (!ReadWholeFile(recordPath.string(), record, error)) {
+    ReportError(recordPath.string(), error);
+    return false;
+  }
+  Result<std::vector<std::vector<uint8_t>>> codes = FingerRecordFPCodes(record);
+  if (!codes.ok()) {
+    ReportError(recordPath.string(), std::string("not a sound finger record: ") + StatusMessage(codes.status));
+    return false;
+  }
+  entry.fpCodes = std::move(codes.value);
+  return true;
 }
 
 int Import(const std::string& dir, const std::string& path) {
@@ -100,7 +112,7 @@ int Import(const std::string& dir, const std::string& path) {
     return kExitError;
   }
   GalleryFile file;
-  if (!OpenGallery(path, false, file)) return kExitError;
+  if (!OpenGalleryFile(path, false, file)) return kExitError;
   // Every file is read and checked before anything is stored: one bad file stores nothing.
   std::vector<GalleryFileEntry> entries;
   int problems = 0;
@@ -113,6 +125,10 @@ int Import(const std::string& dir, const std::string& path) {
       continue;
     }
     entry.id = IdOfFileName(templatePath.stem().string());
+    if (!ReadCaptures(std::filesystem::path(templatePath).replace_extension(kFingerRecordExtension), entry)) {
+      ++problems;
+      continue;
+    }
     entries.push_back(std::move(entry));
   }
   if (problems > 0) {
@@ -122,18 +138,34 @@ int Import(const std::string& dir, const std::string& path) {
   }
   const Status status = file.Add(entries);
   if (status != Status::Ok) return ReportFileFailure(path, file, status);
-  std::printf("%zu Template(s) imported from %s into %s\n", entries.size(), dir.c_str(), path.c_str());
+  const std::size_t withCaptures = static_cast<std::size_t>(
+      std::count_if(entries.begin(), entries.end(), [](const GalleryFileEntry& e) { return !e.fpCodes.empty(); }));
+  std::printf("%zu Template(s) imported from %s into %s", entries.size(), dir.c_str(), path.c_str());
+  if (withCaptures > 0) std::printf(", %zu with the captures of their finger record", withCaptures);
+  std::printf("\n");
   return kExitOk;
 }
 
 int Export(const std::string& dir, const std::string& path) {
   GalleryFile file;
-  if (!OpenGallery(path, true, file)) return kExitError;
+  if (!OpenGalleryFile(path, true, file)) return kExitError;
   const Result<std::vector<GalleryFileRow>> rows = file.List();
   if (!rows.ok()) return ReportFileFailure(path, file, rows.status);
+  // Each Template's finger record goes beside it, for the rows stored with captures.
   std::vector<std::string> targets;
+  std::vector<std::vector<uint8_t>> records;
+  std::size_t withCaptures = 0;
   for (const GalleryFileRow& row : rows.value) {
     targets.push_back((std::filesystem::path(dir) / (FileNameOfId(row.id) + kTemplateExtension)).string());
+    Result<std::vector<uint8_t>> record = file.FingerRecord(row.id);
+    if (!record.ok()) return ReportFileFailure(path, file, record.status);
+    records.push_back(std::move(record.value));
+  }
+  for (std::size_t i = 0; i < rows.value.size(); ++i) {
+    if (records[i].empty()) continue;
+    targets.push_back(
+        (std::filesystem::path(dir) / (FileNameOfId(rows.value[i].id) + kFingerRecordExtension)).string());
+    ++withCaptures;
   }
   if (!CheckDistinctOutputs({path}, targets)) return kExitError;
   std::error_code problem;
@@ -142,14 +174,20 @@ int Export(const std::string& dir, const std::string& path) {
     ReportError(dir, "cannot make the folder: " + problem.message());
     return kExitError;
   }
-  for (size_t i = 0; i < targets.size(); ++i) {
+  const auto write = [](const std::string& target, const std::vector<uint8_t>& bytes) {
     std::string error;
-    if (!WriteFileAtomically(targets[i], rows.value[i].templ, error)) {
-      ReportError(targets[i], error);
-      return kExitError;
-    }
+    if (WriteFileAtomically(target, bytes, error)) return true;
+    ReportError(target, error);
+    return false;
+  };
+  std::size_t next = rows.value.size();  // the finger records' targets follow the Templates'
+  for (size_t i = 0; i < rows.value.size(); ++i) {
+    if (!write(targets[i], rows.value[i].templ)) return kExitError;
+    if (!records[i].empty() && !write(targets[next++], records[i])) return kExitError;
   }
-  std::printf("%zu Template(s) exported from %s into %s\n", rows.value.size(), path.c_str(), dir.c_str());
+  std::printf("%zu Template(s) exported from %s into %s", rows.value.size(), path.c_str(), dir.c_str());
+  if (withCaptures > 0) std::printf(", %zu with the finger record of their captures", withCaptures);
+  std::printf("\n");
   return kExitOk;
 }
 
@@ -181,10 +219,12 @@ const Command kGalleryCommand{
     "  list    shows every Template: id, finger, quality, time of enrollment\n"
     "  remove  takes the Templates of these ids out\n"
     "  import  stores every Template file (*.tpl) of DIR, its name without .tpl as the id\n"
-    "          (%XX stands for a byte); if any file is unreadable, damaged or its id taken,\n"
-    "          nothing is stored\n"
+    "          (%XX stands for a byte), with the captures of the finger record of the same name\n"
+    "          (*.qfr, from 'quorix enroll --keep-captures') when there is one; if any file is\n"
+    "          unreadable, damaged or its id taken, nothing is stored\n"
     "  export  writes every Template to DIR as ID.tpl (bytes other than letters, digits, '-',\n"
-    "          '_' and '.' as %XX), as import reads them back\n",
+    "          '_' and '.' as %XX), and the captures kept with it as ID.qfr, as import reads\n"
+    "          them back\n",
     "",
     "  quorix gallery create people.db\n  quorix gallery import templates/ people.db\n",
     {},

@@ -168,7 +168,7 @@ int RunIdentify(const Command& command, const Arguments& arguments) {
   if (!ReadMatcherOption(command, arguments, pairs)) return kExitError;
   const std::string& probePath = arguments.positionals[0];
   if (pairs && galleryFile != nullptr) {
-    return UsageError(command, "--matcher pairs searches a folder of finger records (*.qfr), not --gallery");
+    return IdentifyPairsInGalleryFile(probePath, *galleryFile, mode, static_cast<std::size_t>(top), threads);
   }
   if (pairs)
     return IdentifyPairsInFolder(probePath, arguments.positionals[1], mode, static_cast<std::size_t>(top), threads);
@@ -228,14 +228,17 @@ const Command kIdentifyCommand{
     "memory, and the ids it stores name the candidates.\n"
     "With --matcher pairs the probe (an image, an FP code or a finger record) is compared with the\n"
     "pair matcher against every finger record (*.qfr, from 'quorix enroll --keep-captures') in\n"
-    "GALLERY_DIR, and the similarities (0..100) are ranked, equal ones by file name.\n",
+    "GALLERY_DIR, and the similarities (0..100) are ranked, equal ones by file name; with --gallery\n"
+    "too, against the finger record of every enrollee stored with its captures' FP codes ('quorix\n"
+    "enroll --keep-captures --gallery'), ranked by id (enrollees stored without them are counted).\n",
     "  --gallery G.db  search the Templates of this gallery file instead of a folder\n"
     "  --top K      list the K best (default 10; 0 lists all)\n"
     "  --threads N  worker threads, each with its own engine (default: the processors; at\n"
     "               most one per 64 Templates, since each processes the probe image once)\n"
     "  --matcher M  exact (default: Templates, the classic scores) or pairs (finger records)\n",
     "  quorix identify 101_8.pgm gallery/ --top 5\n"
-    "  quorix identify 101_8.pgm gallery/ --matcher pairs\n",
+    "  quorix identify 101_8.pgm gallery/ --matcher pairs\n"
+    "  quorix identify 101_8.pgm --gallery people.db --matcher pairs\n",
     {kModeOption, {"--top", nullptr, true}, kThreadsOption, {"--gallery", nullptr, true}, kMatcherOption},
     RunIdentify,
 };

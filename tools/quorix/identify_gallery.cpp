@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gallery_opening.h"
 #include "identify_gallery.h"
 #include "parallel_tasks.h"
 #include "probe_file.h"
@@ -24,22 +25,19 @@ int IdentifyInGalleryFile(const std::string& probePath, const std::string& galle
                           int threads) {
   Probe probe;
   if (!LoadProbe(probePath, probe)) return kExitError;
-  Result<GalleryFile> file = GalleryFile::Open(galleryPath, true);
-  if (!file.ok()) {
-    ReportError(galleryPath, StatusMessage(file.status));
-    return kExitError;
-  }
+  GalleryFile file;
+  if (!OpenGalleryFile(galleryPath, true, file)) return kExitError;
   Gallery gallery;
   const Clock::time_point loadStart = Clock::now();
-  const Result<std::size_t> loaded = gallery.Load(file.value, threads);
+  const Result<std::size_t> loaded = gallery.Load(file, threads);
   const double loadSeconds = SecondsSince(loadStart);
   if (!loaded.ok()) {
-    ReportError(galleryPath, file.value.message().empty() ? StatusMessage(loaded.status) : file.value.message());
+    ReportError(galleryPath, file.message().empty() ? StatusMessage(loaded.status) : file.message());
     return kExitError;
   }
   if (loaded.value > 0) {
     ReportError(galleryPath, std::to_string(loaded.value) +
-                                 " stored Template(s) damaged and left out; the first: " + file.value.message());
+                                 " stored Template(s) damaged and left out; the first: " + file.message());
   }
   if (gallery.size() == 0) {
     ReportError(galleryPath, "the gallery holds no Template: add some with 'quorix enroll ... --gallery'");
