@@ -5,7 +5,8 @@
 // AddressSanitizer); a similarity lies in 0..100 and is the same from a fresh comparer (the
 // scratch of earlier comparisons changes nothing); a finger record holds its FP
 // codes' minutiae and compares as its best FP code; its size is asked first and a short buffer is
-// left alone.
+// left alone; split into its FP codes it gives back places inside itself only (the very codes it
+// was made of, when sound), and any finger record the matcher prepares splits.
 //
 // Input: a split byte pair (where the second record starts), a byte placing a damaged byte in the
 // finger record, then the bytes of the two records.
@@ -115,9 +116,36 @@ std::vector<uint8_t> FingerRecord(const std::vector<std::vector<uint8_t>>& codes
   return record;
 }
 
+// The FP codes of a record said to be a finger record: each lies inside it, and a record the
+// matcher prepared as a finger record splits.
+std::vector<std::vector<uint8_t>> Split(const std::vector<uint8_t>& record, const Print& prepared) {
+  const uint8_t* codes[QUORIX_FINGER_RECORD_MAX_CAPTURES];
+  size_t sizes[QUORIX_FINGER_RECORD_MAX_CAPTURES];
+  size_t count = 0;
+  if (record.empty()) return {};
+  const quorix_status status = quorix_finger_record_fp_codes(record.data(), record.size(), codes, sizes,
+                                                             QUORIX_FINGER_RECORD_MAX_CAPTURES, &count);
+  quorix::fuzz::Require(status == QUORIX_OK || status == QUORIX_BAD_KIND || status == QUORIX_BAD_CRC ||
+                            status == QUORIX_BAD_COUNT || status == QUORIX_TRUNCATED,
+                        "a finger record splits or is refused with a status of its own");
+  quorix::fuzz::Require(status == QUORIX_OK || count == 0, "a refused record gives no FP codes");
+  if (prepared.status == QUORIX_OK && record.size() > 4 && record[4] == 2) {
+    quorix::fuzz::Require(status == QUORIX_OK, "a finger record the matcher prepares splits");
+  }
+  std::vector<std::vector<uint8_t>> split;
+  for (size_t i = 0; i < count; ++i) {
+    quorix::fuzz::Require(codes[i] >= record.data() && sizes[i] <= record.size() &&
+                              static_cast<size_t>(codes[i] - record.data()) <= record.size() - sizes[i],
+                          "an FP code lies inside its finger record");
+    split.emplace_back(codes[i], codes[i] + sizes[i]);
+  }
+  return split;
+}
+
 void TryAsGiven(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   const Print first(a);
   const Print second(b);
+  Split(a, first);
   if (first.print != nullptr && second.print != nullptr) Compare(first, second);
 }
 
@@ -153,6 +181,8 @@ void TrySealed(const std::vector<uint8_t>& input, size_t split, uint8_t damage) 
                           "a finger record holds its codes");
     quorix::fuzz::Require(Compare(second, finger) == std::max(toA, toB),
                           "a finger record compares as its best FP code");
+    quorix::fuzz::Require(Split(record, finger) == std::vector<std::vector<uint8_t>>{a, b},
+                          "a finger record splits into the FP codes it was made of");
   }
   // One byte changed: refused with a status unless the change leaves a sound record (the CRC is
   // made to match half of the time, so that the structure behind it is read).
@@ -163,6 +193,7 @@ void TrySealed(const std::vector<uint8_t>& input, size_t split, uint8_t damage) 
                      quorix::Crc32(record.data() + 4, static_cast<int32_t>(record.size() - 4), quorix::kCrcStart));
   }
   const Print damaged(record);
+  Split(record, damaged);
   if (damaged.print != nullptr) Compare(damaged, second);
 }
 
