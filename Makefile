@@ -17,7 +17,7 @@ FUZZ_TIME ?= 60
 
 .PHONY: all deps deps-cross build windows test test-release test-portable test-aarch64 test-s390x test-install test-asan \
 	test-windows test-knife-edge test-math test-fuzz test-tsan fuzz fuzz-build oom memcheck demo bench install package \
-	test-deb clean test-postgres bench-postgres test-postgres-soak
+	test-deb clean test-postgres bench-postgres test-postgres-soak test-bindings
 
 all: build
 
@@ -220,6 +220,13 @@ package: build
 test-deb: package
 	@scripts/install-deps.sh deb
 	tests/package/deb_install_check.sh $(RELEASE) $(SHARED)
+
+# The README's .NET and Java declarations of the classic library, compiled as they stand there and
+# run on Mono and on OpenJDK with JNA against libquorixc.so; every result must equal C's. Installs
+# Mono and JNA (scripts/install-deps.sh bindings). Not in `make test`.
+test-bindings: build
+	@scripts/install-deps.sh bindings
+	tests/bindings/run_bindings.sh $(RELEASE) $(SHARED)
 
 clean:
 	rm -rf build

@@ -2,7 +2,8 @@
 # Installs with apt-get what a fresh Debian machine lacks for building and testing; does nothing
 # when everything is present. `install-deps.sh demo` installs only what the library and the tool
 # need (compiler, CMake, image libraries, SQLite), for `make demo`; `install-deps.sh memcheck` adds
-# valgrind, which only `make memcheck` needs; `install-deps.sh deb` adds mmdebstrap for `make test-deb`.
+# valgrind, which only `make memcheck` needs; `install-deps.sh deb` adds mmdebstrap for `make test-deb`;
+# `install-deps.sh bindings` adds a JDK with JNA and Mono for `make test-bindings`.
 # `install-deps.sh cross` adds the aarch64 and s390x cross toolchains and qemu-user, which only the
 # cross stages of `make test` need.
 set -euo pipefail
@@ -60,6 +61,13 @@ fi
 # `make test-deb` makes a fresh Debian system to install the packages in.
 if [ "${1:-}" = deb ]; then
   have_cmd mmdebstrap || need+=(mmdebstrap)
+fi
+# `make test-bindings` runs the README's Java (JNA) and C# (P/Invoke) declarations on real runtimes.
+if [ "${1:-}" = bindings ]; then
+  { have_cmd javac && have_cmd java; } || need+=(default-jdk-headless)
+  have_file /usr/share/java/jna.jar || need+=(libjna-java)
+  have_cmd mcs || need+=(mono-mcs)
+  have_cmd mono || need+=(mono-runtime)
 fi
 
 if [ ${#need[@]} -eq 0 ]; then
