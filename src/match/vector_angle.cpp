@@ -37,8 +37,6 @@ constexpr std::array<int32_t, kOctantSteps* 2 + 1> kQuarterSine = {
     13395, 13623, 13842, 14053, 14256, 14449, 14635, 14811, 14978, 15137, 15286, 15426, 15557,
     15679, 15791, 15893, 15986, 16069, 16143, 16207, 16261, 16305, 16340, 16364, 16379, 16384};
 
-int64_t RoundUnits(int64_t value) { return (value + kUnitScale / 2) >> kUnitShift; }
-
 }  // namespace
 
 int32_t SineOf(uint8_t angle) {
@@ -51,9 +49,7 @@ int32_t SineOf(uint8_t angle) {
 }
 
 void TurnVector(int64_t dx, int64_t dy, uint8_t angle, int64_t& tx, int64_t& ty) {
-  const int64_t c = CosineOf(angle), s = SineOf(angle);
-  tx = RoundUnits(dx * c - dy * s);
-  ty = RoundUnits(dx * s + dy * c);
+  TurnVectorBy(dx, dy, CosineOf(angle), SineOf(angle), tx, ty);
 }
 
 uint8_t VectorAngle(int64_t dx, int64_t dy) {

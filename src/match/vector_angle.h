@@ -20,6 +20,12 @@ inline int32_t AngleGap(uint8_t a, uint8_t b) {
   return d > kHalfTurn ? kAngleSteps - d : d;
 }
 
+// Whether two directions are at most `slack` steps apart either way round (0 <= slack < 128): the
+// difference wraps in 8 bits, so shifting it by the slack leaves one unsigned comparison.
+inline bool AnglesWithin(uint8_t a, uint8_t b, int32_t slack) {
+  return static_cast<uint8_t>(a - b + slack) <= 2 * slack;
+}
+
 // Sine and cosine of a binary angle, times kUnitScale, rounded.
 constexpr int32_t kUnitShift = 14;
 constexpr int64_t kUnitScale = int64_t{1} << kUnitShift;
@@ -28,6 +34,13 @@ inline int32_t CosineOf(uint8_t angle) { return SineOf(static_cast<uint8_t>(angl
 
 // (dx, dy) turned by `angle` in the direction VectorAngle counts, each part rounded to a pixel.
 void TurnVector(int64_t dx, int64_t dy, uint8_t angle, int64_t& tx, int64_t& ty);
+
+// The same turn with the angle's cosine and sine (CosineOf, SineOf) looked up once by the caller,
+// for loops that turn many vectors by one angle.
+inline void TurnVectorBy(int64_t dx, int64_t dy, int64_t cosine, int64_t sine, int64_t& tx, int64_t& ty) {
+  tx = (dx * cosine - dy * sine + kUnitScale / 2) >> kUnitShift;
+  ty = (dx * sine + dy * cosine + kUnitScale / 2) >> kUnitShift;
+}
 
 // The square root of a value 0 <= value < 2^62, rounded to the nearest whole number.
 int64_t RoundedSquareRoot(int64_t value);

@@ -21,8 +21,8 @@ using match::kNeighbourCount;
 using match::kRootCount;
 using match::LengthTolerance;
 using match::PairEdge;
-using match::PairMinutia;
 using match::Pairing;
+using match::PairMinutia;
 using match::PreparedRecord;
 using match::TurnVector;
 using match::VectorLength;
@@ -176,7 +176,8 @@ uint8_t Turn(const PreparedRecord& probe, const PreparedRecord& candidate, int32
 }
 
 // Grows one pairing from the root; returns the number of pairs. Partners are left in the scratch.
-int32_t Grow(const PreparedRecord& probe, const PreparedRecord& candidate, const Root& root, ReferenceScratch& scratch) {
+int32_t Grow(const PreparedRecord& probe, const PreparedRecord& candidate, const Root& root,
+             ReferenceScratch& scratch) {
   for (int32_t p = 0; p < probe.minutiaCount; ++p) scratch.probePartner[p] = -1;
   for (int32_t c = 0; c < candidate.minutiaCount; ++c) scratch.candidatePartner[c] = -1;
   const uint8_t rootTurn = Turn(probe, candidate, root.probe, root.candidate);
@@ -228,8 +229,8 @@ int32_t CountSupport(const PreparedRecord& probe, const PreparedRecord& candidat
 
 // Counts the minutiae of each record that have a minutia of the other within kSharedReach once the
 // root's turn and shift lay the probe over the candidate.
-void CountShared(const PreparedRecord& probe, const PreparedRecord& candidate, const Root& root, ReferenceScratch& scratch,
-                 Pairing& pairing) {
+void CountShared(const PreparedRecord& probe, const PreparedRecord& candidate, const Root& root,
+                 ReferenceScratch& scratch, Pairing& pairing) {
   const uint8_t turn = Turn(probe, candidate, root.probe, root.candidate);
   const PairMinutia& p0 = probe.minutiae[root.probe];
   const PairMinutia& c0 = candidate.minutiae[root.candidate];
