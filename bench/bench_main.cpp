@@ -40,6 +40,7 @@ constexpr Figure kFigures[] = {
     {"BM_VerifyFPCode", "VerifyFPCode", TargetKind::AtMost, 20.0, nullptr},
     {"BM_PairCompare", "pair matcher, one comparison", TargetKind::AtMost, 20.0, nullptr},
     {"BM_PairPrepare", "pair matcher, preparation", TargetKind::AtMost, 300.0, nullptr},
+    {"BM_PairIdentify", "pair matcher, 1:N per entry", TargetKind::AtMost, 20.0, nullptr},
     {"BM_CreateTemplateCapture", "CreateTemplate, one capture", TargetKind::TimesFigure, 1.5, "BM_CreateFPCode/2"},
     {"BM_CreateFPCode/2", "CreateFPCode, mode 2", TargetKind::AtMost, 6000.0, nullptr},
     {"BM_CreateFPCode/1", "CreateFPCode, mode 1", TargetKind::AtMost, 10000.0, nullptr},
@@ -178,6 +179,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     if (verify != nullptr && compare != nullptr && prepare != nullptr) {
       std::printf("pair matcher / VerifyFPCode: comparison %s, preparation %s\n",
                   Ratio(compare->us / verify->us).c_str(), Ratio(prepare->us / verify->us).c_str());
+    }
+    const Result* identify = Find("BM_PairIdentify");
+    if (verify != nullptr && identify != nullptr) {
+      std::printf("pair matcher / VerifyFPCode: 1:N search per entry %s\n", Ratio(identify->us / verify->us).c_str());
     }
     std::printf("\n");
   }

@@ -1,9 +1,14 @@
 // The pair matcher on prepared records: one comparison of a probe with each entry of a gallery of
-// 1 000 prepared FP codes (the shared prints' codes repeated), the way a 1:N search runs; and the
-// preparation of one FP code. Figures per comparison and per preparation, medians over the probes.
+// 1 000 prepared FP codes (the shared prints' codes repeated), the way a 1:N search runs, both
+// directly and through the in-memory gallery's search on one thread; and the preparation of one FP
+// code. Figures per comparison and per preparation, medians over the probes, with the spread of
+// the probes' own medians (fastest, quartiles, slowest) beside them.
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "bench_data.h"
+#include "gallery/pair_gallery.h"
 #include "match/record_set.h"
 
 namespace quorix::bench {
@@ -29,6 +34,33 @@ void ReleaseAll(std::vector<match::RecordSet>& sets) {
   for (match::RecordSet& set : sets) match::ReleaseRecordSet(set);
 }
 
+// Per-probe times: the median and the spread of the probes' medians.
+class ProbeTimes {
+ public:
+  explicit ProbeTimes(size_t probes) : samples_(probes) {}
+  void Record(size_t probe, double microseconds) { samples_[probe].push_back(microseconds); }
+  void Report(benchmark::State& state) const {
+    std::vector<double> medians;
+    for (const auto& probe : samples_) {
+      if (!probe.empty()) medians.push_back(Median(probe));
+    }
+    if (medians.empty()) return;
+    std::sort(medians.begin(), medians.end());
+    auto at = [&](double share) {
+      return medians[static_cast<size_t>(share * static_cast<double>(medians.size() - 1))];
+    };
+    state.counters["median_us"] = Median(medians);
+    state.counters["items"] = static_cast<double>(medians.size());
+    state.counters["fastest_us"] = medians.front();
+    state.counters["q1_us"] = at(0.25);
+    state.counters["q3_us"] = at(0.75);
+    state.counters["slowest_us"] = medians.back();
+  }
+
+ private:
+  std::vector<std::vector<double>> samples_;
+};
+
 void BM_PairCompare(benchmark::State& state) {
   if (SkipWithoutPrints(state)) return;
   const auto& codes = FPCodes();
@@ -38,7 +70,7 @@ void BM_PairCompare(benchmark::State& state) {
     state.SkipWithError("an FP code did not prepare");
     return;
   }
-  ItemTimer timer(codes.size());
+  ProbeTimes timer(codes.size());
   match::MatchScratch scratch;
   for (auto _ : state) {
     for (size_t p = kProbeImpression; p < prepared.size(); p += kImpressions) {
@@ -59,6 +91,47 @@ void BM_PairCompare(benchmark::State& state) {
   ReleaseAll(prepared);
 }
 BENCHMARK(BM_PairCompare)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same 1:N comparisons through the gallery's search (one thread, best 10 kept): what a
+// deployment's identification costs per gallery entry, ranking included.
+void BM_PairIdentify(benchmark::State& state) {
+  if (SkipWithoutPrints(state)) return;
+  const auto& codes = FPCodes();
+  std::vector<match::RecordSet> prepared = PrepareAll(codes);
+  gallery::PairGallery pairs;
+  gallery::InitPairGallery(pairs);
+  bool added = prepared.size() == codes.size();
+  for (size_t g = 0; g < kGallerySize && added; ++g) {
+    match::RecordSet set;
+    const std::vector<uint8_t>& code = codes[g % codes.size()];
+    added = match::PrepareRecordSet(code.data(), static_cast<int64_t>(code.size()), set) == match::PrepareStatus::Ok &&
+            gallery::AddToPairGallery(pairs, "entry-" + std::to_string(g), set) == 0;
+    match::ReleaseRecordSet(set);
+  }
+  if (!added) {
+    gallery::ReleasePairGallery(pairs);
+    ReleaseAll(prepared);
+    state.SkipWithError("the pair gallery could not be filled");
+    return;
+  }
+  constexpr int32_t kTopK = 10;
+  gallery::GalleryMatch matches[kTopK];
+  ProbeTimes timer(codes.size());
+  for (auto _ : state) {
+    for (size_t p = kProbeImpression; p < prepared.size(); p += kImpressions) {
+      int32_t found = 0;
+      const auto start = std::chrono::steady_clock::now();
+      gallery::IdentifyInPairGallery(pairs, prepared[p], kTopK, 1, matches, found);
+      const auto stop = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(found);
+      timer.Record(p, std::chrono::duration<double, std::micro>(stop - start).count() / kGallerySize);
+    }
+  }
+  timer.Report(state);
+  gallery::ReleasePairGallery(pairs);
+  ReleaseAll(prepared);
+}
+BENCHMARK(BM_PairIdentify)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_PairPrepare(benchmark::State& state) {
   if (SkipWithoutPrints(state)) return;
