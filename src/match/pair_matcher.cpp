@@ -33,7 +33,9 @@ constexpr int64_t kSharedReach = 40;  // pixels
 // The tests are combined with & rather than &&: about one edge pair in six passes, and a branch
 // per test would be mispredicted far more often than the few instructions it could save.
 inline bool AnglesAlike(const PairEdge& a, const PairEdge& b) {
-  return AnglesWithin(a.atOwner, b.atOwner, kAngleSlack) & AnglesWithin(a.atTarget, b.atTarget, kAngleSlack);
+  const bool owner = AnglesWithin(a.atOwner, b.atOwner, kAngleSlack);
+  const bool target = AnglesWithin(a.atTarget, b.atTarget, kAngleSlack);
+  return owner & target;
 }
 
 inline bool EdgesAlike(const PairEdge& a, const PairEdge& b) {
