@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "enhance/enhance.h"
 #include "engine/export_sequences.h"
 #include "quorixc.h"
+#include "support/shared_data.h"
 
 namespace quorix::bench {
 namespace {
@@ -21,19 +21,6 @@ constexpr int32_t kMaxEnrollmentCaptures = 8;
 std::filesystem::path SharedDir() {
   const char* override = std::getenv("QUORIX_SHARED_DIR");
   return std::filesystem::path(override != nullptr ? override : QUORIX_SHARED_DIR);
-}
-
-// A binary PGM with the header fields on whitespace, as the shared prints are.
-bool LoadPgm(const std::filesystem::path& path, Print& print) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int32_t maxValue = 0;
-  if (!(in >> magic >> print.width >> print.height >> maxValue) || magic != "P5" || maxValue != 255) return false;
-  if (print.width <= 0 || print.height <= 0) return false;
-  in.get();
-  print.pixels.resize(static_cast<size_t>(print.width) * static_cast<size_t>(print.height));
-  in.read(reinterpret_cast<char*>(print.pixels.data()), static_cast<std::streamsize>(print.pixels.size()));
-  return static_cast<bool>(in);
 }
 
 std::vector<Print> LoadSharedPrints() {
@@ -51,7 +38,12 @@ std::vector<Print> LoadSharedPrints() {
       print.set = set;
       print.name = name;
       print.finger = std::string(set) + " " + name.substr(0, name.find('_'));
-      if (LoadPgm(dir / name, print)) prints.push_back(std::move(print));
+      test::GreyImage image;
+      if (!test::LoadPgm(dir / name, image)) continue;
+      print.width = image.width;
+      print.height = image.height;
+      print.pixels = std::move(image.pixels);
+      prints.push_back(std::move(print));
     }
   }
   return prints;

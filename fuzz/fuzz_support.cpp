@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "base/byte_fields.h"
 #include "base/integer_width.h"
@@ -20,20 +18,6 @@ constexpr int32_t kEntryCount = kTemplateEntryCount;
 constexpr int32_t kTemplateModeColumn = 2;
 constexpr int32_t kTemplateHexColumn = 4;
 constexpr double kPi = 3.14159265358979323846;
-
-bool SkipToNumber(std::istream& in) {
-  for (;;) {
-    const int c = in.peek();
-    if (c == '#') {
-      std::string ignored;
-      std::getline(in, ignored);
-    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      in.get();
-    } else {
-      return static_cast<bool>(in);
-    }
-  }
-}
 
 // A Template whose twelve entries relate by a simple pattern; it matches nothing in particular.
 std::vector<uint8_t> SyntheticTemplate() {
@@ -57,48 +41,6 @@ std::vector<uint8_t> SyntheticTemplate() {
 
 }  // namespace
 
-std::filesystem::path SharedDir() { return std::filesystem::path(QUORIX_SHARED_DIR); }
-
-Image ReadPgm(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  Image image;
-  int32_t maxValue = 0;
-  if (!(in >> magic) || magic != "P5" || !SkipToNumber(in) || !(in >> image.width) || !SkipToNumber(in) ||
-      !(in >> image.height) || !SkipToNumber(in) || !(in >> maxValue) || maxValue != 255 || image.width <= 0 ||
-      image.height <= 0) {
-    return Image{};
-  }
-  in.get();
-  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-  in.read(reinterpret_cast<char*>(image.pixels.data()), static_cast<std::streamsize>(image.pixels.size()));
-  if (!in) return Image{};
-  return image;
-}
-
-std::vector<std::vector<std::string>> ReadTsv(const std::filesystem::path& path) {
-  std::vector<std::vector<std::string>> rows;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
-    std::stringstream split(line);
-    std::string field;
-    while (std::getline(split, field, '\t')) fields.push_back(field);
-    rows.push_back(fields);
-  }
-  return rows;
-}
-
-std::vector<uint8_t> FromHex(const std::string& hex) {
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
 Image SyntheticRidges(int32_t width, int32_t height) {
   Image image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height))};
   for (int32_t y = 0; y < height; ++y) {
@@ -111,8 +53,8 @@ Image SyntheticRidges(int32_t width, int32_t height) {
 }
 
 Image PrintOrRidges(const std::string& set, const std::string& name) {
-  Image image = ReadPgm(SharedDir() / "data" / "fingerprints" / set / name);
-  return image.width != 0 ? image : SyntheticRidges(300, 300);
+  Image image;
+  return quorix::test::LoadPgm(quorix::test::FingerprintSetDir(set) / name, image) ? image : SyntheticRidges(300, 300);
 }
 
 std::vector<uint8_t> SoundTemplate(const std::string& set) {

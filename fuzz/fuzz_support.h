@@ -4,33 +4,23 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/record_layout.h"
+#include "support/shared_data.h"
 
 namespace quorix::fuzz {
 
-struct Image {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> pixels;
-};
+// The shared data through the tests' own readers, so that a seed and a test read a file alike.
+using Image = quorix::test::GreyImage;
+using quorix::test::FromHex;
+using quorix::test::ReadTsv;
+using quorix::test::SharedDir;
 
 constexpr int32_t kTemplateSize = quorix::kTemplateSize;
 constexpr int32_t kHeaderSize = kRecordHeaderSize;  // both records
 constexpr int32_t kFPCodeRecordSize = kFPCodeMinutiaSize;
-
-// `../shared` beside the repository (fixed at configure time).
-std::filesystem::path SharedDir();
-
-// A binary 8-bit PGM, or an empty image (width 0) when the file is absent or not one.
-Image ReadPgm(const std::filesystem::path& path);
-
-// Non-comment lines of a tab-separated file, split into fields; none when the file is absent.
-std::vector<std::vector<std::string>> ReadTsv(const std::filesystem::path& path);
-std::vector<uint8_t> FromHex(const std::string& hex);
 
 // A ridge pattern of the given size: parallel stripes bent by a slow wave, period about 8 pixels.
 Image SyntheticRidges(int32_t width, int32_t height);

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "quorixc.h"
+#include "support/shared_data.h"
 
 namespace {
 
@@ -49,17 +49,6 @@ bool IsScore(int16_t value) {
     if (value == reached * 100 / 12) return true;
   }
   return false;
-}
-
-bool ReadPgm(const std::filesystem::path& path, Print& print) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  if (!(in >> magic >> print.width >> print.height >> maxValue) || magic != "P5" || maxValue != 255) return false;
-  in.get();
-  print.pixels.resize(static_cast<size_t>(print.width) * static_cast<size_t>(print.height));
-  in.read(reinterpret_cast<char*>(print.pixels.data()), static_cast<std::streamsize>(print.pixels.size()));
-  return static_cast<bool>(in);
 }
 
 int16_t MakeFPCode(const Print& print, std::vector<uint8_t>& code) {
@@ -143,7 +132,7 @@ void Damaged(const Print& print, const std::vector<uint8_t>& templ) {
 
 int main(int argc, char** argv) {
   const std::string set = argc > 1 ? argv[1] : "fvc2002_db3_b";
-  const std::filesystem::path folder = std::filesystem::path(QUORIX_SHARED_DIR) / "data" / "fingerprints" / set;
+  const std::filesystem::path folder = quorix::test::FingerprintSetDir(set);
   if (!std::filesystem::is_directory(folder)) {
     std::fprintf(stderr, "memcheck: %s is absent\n", folder.c_str());
     return 1;
@@ -157,12 +146,16 @@ int main(int argc, char** argv) {
   std::vector<Print> prints;
   std::map<std::string, Finger> fingers;
   for (const auto& path : paths) {
-    Print print;
-    print.name = path.filename().string();
-    if (!ReadPgm(path, print)) {
+    quorix::test::GreyImage image;
+    if (!quorix::test::LoadPgm(path, image)) {
       std::fprintf(stderr, "memcheck: cannot read %s\n", path.c_str());
       return 1;
     }
+    Print print;
+    print.name = path.filename().string();
+    print.width = image.width;
+    print.height = image.height;
+    print.pixels = std::move(image.pixels);
     fingers[print.name.substr(0, print.name.find('_'))].impressions.push_back(prints.size());
     prints.push_back(std::move(print));
   }
