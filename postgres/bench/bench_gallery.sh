@@ -15,18 +15,8 @@ shared="$(cd "$root/.." && pwd)/shared"
 gallery_size="${GALLERY:-1000000}" workers="${WORKERS:-2}" probes="${PROBES:-5}" calls="${CALLS:-1000000}"
 source "$root/postgres/test/pg_servers.sh"
 
-rm -rf "$build/postgres/bench-run"
-work="$(pg_reachable_dir "$build/postgres/bench-run")"
-chmod 755 "$work"
-started=()
-stop_all() {
-  for dir in "${started[@]}"; do pg_server_stop "$dir"; done
-  case "$work" in /tmp/quorix-pg.*) rm -rf "$work" ;; esac
-}
-trap stop_all EXIT
-"$build/postgres/quorix_pg_reference" "$shared" "$work/reference" 2
-chmod -R a+rX "$work/reference"
-"$root/postgres/test/install_extension.sh" "$build"
+# Mode 2 alone: the gallery's ids are made of set, finger and copy.
+pg_prepare_run "$build" bench-run "$shared" 2
 
 # The yardstick: microseconds per IdentifyFind, median over the shared probes, one thread.
 find_us="$("$build/bench/quorix_bench" --benchmark_filter='BM_IdentifyFind/10000' --benchmark_color=false 2>/dev/null |

@@ -79,15 +79,18 @@ pg_psql() {
 # Prepares a run named NAME in BUILD: sets `work` to a fresh folder the server user can reach and
 # `started` to no servers, stops every server added to `started` (and removes a temporary `work`)
 # when the script exits, however it exits, then installs the extension and writes the reference
-# records of the shared prints that the SQL compares with.
+# records of the shared prints that the SQL compares with, in the modes given (2 and 1 unless named).
 pg_prepare_run() {
   local build=$1 name=$2 shared=$3
+  shift 3
+  local modes=("$@")
+  [ ${#modes[@]} -gt 0 ] || modes=(2 1)
   rm -rf "$build/postgres/$name"
   work="$(pg_reachable_dir "$build/postgres/$name")"
   chmod 755 "$work"
   started=()
   trap pg_stop_started EXIT
-  "$build/postgres/quorix_pg_reference" "$shared" "$work/reference" 2 1
+  "$build/postgres/quorix_pg_reference" "$shared" "$work/reference" "${modes[@]}"
   chmod -R a+rX "$work/reference"
   "$(dirname "${BASH_SOURCE[0]}")/install_extension.sh" "$build"
 }
