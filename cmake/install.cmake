@@ -26,6 +26,9 @@ foreach(face quorix quorixc)
   if(face STREQUAL "quorix")
     set(QUORIX_PC_DESCRIPTION "Fingerprint recognition: the handle-based C API")
     set(QUORIX_PC_VERSION ${PROJECT_VERSION})
+    # The gallery file's SQLite, for linking the static archive (pkg-config --static). Named here
+    # rather than as Requires.private: sqlite3, whose own private libraries ask for zlib's link
+    # library, which libsqlite3-dev does not bring and linking against libsqlite3.so never needs.
     set(QUORIX_PC_PRIVATE_LIBS "-lsqlite3 -lstdc++ -lm")
   else()
     set(QUORIX_PC_DESCRIPTION "Fingerprint recognition: the ten classic functions")
@@ -46,7 +49,16 @@ if(TARGET quorix)
   # The tool finds libquorix beside it under any prefix.
   set_target_properties(quorix PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS quorix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/quorix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  # Man pages are installed compressed, as Debian's policy wants them; -n leaves out the name and the
+  # time, so the same page always gives the same bytes. The tool depends on it, so that whatever
+  # builds the tool alone (make demo) still leaves everything the install needs.
+  find_program(GZIP_PROGRAM gzip REQUIRED)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/quorix.1.gz
+                     COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/docs/quorix.1 > ${PROJECT_BINARY_DIR}/quorix.1.gz
+                     DEPENDS ${PROJECT_SOURCE_DIR}/docs/quorix.1 VERBATIM)
+  add_custom_target(quorix_man_page DEPENDS ${PROJECT_BINARY_DIR}/quorix.1.gz)
+  add_dependencies(quorix quorix_man_page)
+  install(FILES ${PROJECT_BINARY_DIR}/quorix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
 endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/quorix DESTINATION lib/python3/dist-packages

@@ -24,7 +24,17 @@ set(CPACK_COMPONENT_LIBRARIES_DESCRIPTION
     "fingerprint recognition: shared libraries\n libquorix.so.1, the handle-based C API, and libquorixc.so.1, the ten classic\n functions.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libquorix-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libquorix1 (= ${PROJECT_VERSION})")
+# What a program needs to link the static archives, as the CMake package (find_dependency(SQLite3);
+# quorix::quorix_static links stdc++ and m) and quorix.pc (Libs.private) say: SQLite's
+# headers and library, and the C++ runtime's link library from the compiler the archives were built
+# with (or any other, for those who build with another).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  string(REGEX MATCH "^[0-9]+" QUORIX_GCC_MAJOR ${CMAKE_CXX_COMPILER_VERSION})
+  set(QUORIX_STDCXX_DEV "libstdc++-${QUORIX_GCC_MAJOR}-dev | libstdc++-dev")
+else()
+  set(QUORIX_STDCXX_DEV "libstdc++-dev")
+endif()
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libquorix1 (= ${PROJECT_VERSION}), libsqlite3-dev, ${QUORIX_STDCXX_DEV}")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "fingerprint recognition: development files\n C and C++ headers, static libraries, CMake package and pkg-config files.")
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME quorix-tools)

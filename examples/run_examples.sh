@@ -30,6 +30,11 @@ expected="CreateFPCode CreateTemplate GetLengthTemplate GetQualityTemplate Ident
 others="$(nm -D --defined-only "$libdir/libquorix.so.1" | awk '{print $3}' | grep -v -e '^quorix_' -e '^QUORIX_' || true)"
 [ -z "$others" ] || { echo "libquorix.so.1 exports other names: $others" >&2; exit 1; }
 "$prefix/bin/quorix" --version
+# The man page goes in compressed, and man finds it there.
+gzip -t "$prefix/share/man/man1/quorix.1.gz"
+if command -v man >/dev/null; then
+  [ "$(man -M "$prefix/share/man" -w quorix)" = "$prefix/share/man/man1/quorix.1.gz" ]
+fi
 
 run() {  # run PROGRAM...: on the shared set when it is there, its output the same as the first's
   if [ ! -d "$set_dir" ]; then
@@ -52,7 +57,7 @@ for program in identify_folder_c identify_folder_cpp identify_folder_c_static; d
   run "$work/find_package/$program"
 done
 
-step "examples with pkg-config alone"
+step "examples with pkg-config alone (shared, then static)"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Werror "$root/examples/c/identify_folder.c" $(pkg-config --cflags --libs quorix) \
@@ -60,8 +65,18 @@ cc -std=c99 -Wall -Wextra -Werror "$root/examples/c/identify_folder.c" $(pkg-con
 # shellcheck disable=SC2046
 c++ -std=c++17 -Wall -Wextra -Werror "$root/examples/cpp/identify_folder.cpp" $(pkg-config --cflags --libs quorix) \
   -Wl,-rpath,"$libdir" -o "$work/cpp_pkg_config"
+# The static archive with what `pkg-config --static` adds for it (SQLite, the C++ runtime); the
+# shared library, also named there, is dropped again as unneeded.
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror "$root/examples/c/identify_folder.c" $(pkg-config --cflags quorix) \
+  -Wl,--as-needed -l:libquorix.a $(pkg-config --static --libs quorix) -o "$work/c_pkg_config_static"
+if readelf -d "$work/c_pkg_config_static" | grep -q 'NEEDED.*libquorix'; then
+  echo "c_pkg_config_static: linked the shared library, not the archive" >&2
+  exit 1
+fi
 run "$work/c_pkg_config"
 run "$work/cpp_pkg_config"
+run "$work/c_pkg_config_static"
 
 step "the library inside another project (add_subdirectory)"
 mkdir -p "$work/outer"

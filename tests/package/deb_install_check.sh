@@ -3,8 +3,9 @@
 # system (essential packages and apt) from Debian's mirror, apt-get installs the packages there from
 # their files (pulling in what they depend on from the mirror, as a user's machine would), and then,
 # inside that system: the tool enrolls, verifies and identifies; the Python example runs on the
-# Python package; the C example builds against the -dev package with pkg-config alone and runs; and
-# both examples must print the same results. Nothing is left behind (the system is made, used and
+# Python package; the C example builds against the -dev package with pkg-config alone and runs, then
+# against the static archive (with pkg-config --static, and with find_package), which shows that the
+# -dev package depends on everything linking the archive needs; and all must print the same results. Nothing is left behind (the system is made, used and
 # thrown away by mmdebstrap). Needs root and Debian's mirror; `make test-deb` runs it, `make test`
 # does not.
 #
@@ -54,7 +55,7 @@ if quorix verify prints/102_1.pgm 101.tpl --threshold 25; then
   echo "an impostor was accepted" >&2
   exit 1
 fi
-ls /usr/share/man/man1/quorix.1* >/dev/null  # the man page (man itself is not in a minimal system)
+gzip -t /usr/share/man/man1/quorix.1.gz  # the man page, compressed (man itself is not in a minimal system)
 echo "== the Python example on the Python package"
 python3 identify_folder.py prints >python.txt
 cat python.txt
@@ -65,6 +66,22 @@ gcc -std=c99 -Wall -Wextra -Werror identify_folder.c $(pkg-config --cflags --lib
 ./identify_folder_c prints >c.txt
 cat c.txt
 cmp c.txt python.txt || { echo "the Python example and the C example disagree" >&2; exit 1; }
+echo "== the C example against the static archive: libquorix-dev's dependencies are all it needs"
+# shellcheck disable=SC2046
+gcc -std=c99 -Wall -Wextra -Werror identify_folder.c $(pkg-config --cflags quorix) \
+  -Wl,--as-needed -l:libquorix.a $(pkg-config --static --libs quorix) -o identify_folder_static
+./identify_folder_static prints >static.txt
+cmp c.txt static.txt || { echo "the C example linked statically disagrees" >&2; exit 1; }
+echo "== the same with find_package(quorix) and quorix::quorix_static"
+apt-get install -y -qq cmake make >>apt.log 2>&1 || { cat apt.log; exit 1; }
+mkdir cmake_static
+printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(static_c LANGUAGES C)' \
+  'find_package(quorix REQUIRED)' 'add_executable(identify_folder ../identify_folder.c)' \
+  'target_link_libraries(identify_folder PRIVATE quorix::quorix_static)' >cmake_static/CMakeLists.txt
+cmake -S cmake_static -B cmake_static/build >/dev/null
+cmake --build cmake_static/build >/dev/null
+cmake_static/build/identify_folder prints >cmake_static.txt
+cmp c.txt cmake_static.txt || { echo "the C example linked statically with CMake disagrees" >&2; exit 1; }
 INSIDE
 
 echo "deb install check: ${#debs[@]} packages into a fresh Debian $suite"
