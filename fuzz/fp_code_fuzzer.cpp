@@ -139,10 +139,7 @@ void TryAgreeing(const uint8_t* data, size_t size) {
   const int32_t agreed = std::min({int32_t{ReadU16(header + 7)}, available, kMaxAgreeingCount});
   std::vector<uint8_t> code(fuzz::kHeaderSize + size_t{fuzz::kFPCodeRecordSize} * agreed, 0);
   std::memcpy(code.data(), data, std::min(size, code.size()));
-  code[4] = 1;
-  WriteU16(code.data() + 5, static_cast<uint16_t>(code.size()));
-  WriteU16(code.data() + 7, static_cast<uint16_t>(agreed));
-  fuzz::SealFPCode(code.data());
+  fuzz::SealWholeFPCode(code, static_cast<size_t>(agreed));
   const int16_t result = Read(code);
   if (agreed > kFPCodeProbeMaxMinutiae) {
     fuzz::Require(result == StatusBadCount, "a well-formed but crowded FP code is refused as a probe");

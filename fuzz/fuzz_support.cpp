@@ -74,6 +74,13 @@ void SealFPCode(uint8_t* fpCode) {
   WriteU32(fpCode, Crc32(fpCode + 4, static_cast<int32_t>(ReadU16(fpCode + 5)) - 4, kCrcStart));
 }
 
+void SealWholeFPCode(std::vector<uint8_t>& code, size_t count) {
+  code[4] = 1;
+  WriteU16(code.data() + 5, static_cast<uint16_t>(code.size()));
+  WriteU16(code.data() + 7, static_cast<uint16_t>(count));
+  SealFPCode(code.data());
+}
+
 bool IsScore(int32_t value) {
   for (int32_t reached = 0; reached <= kEntryCount; ++reached) {
     if (value == reached * 100 / kEntryCount) return true;

@@ -37,6 +37,10 @@ std::vector<uint8_t> SoundTemplate(const std::string& set);
 void SealTemplate(uint8_t* templateBytes);
 void SealFPCode(uint8_t* fpCode);
 
+// Makes `code` (header and all) a well-formed FP code of `count` minutiae: kind 1, the buffer's
+// size as its totalLength, the count, and the CRC over them.
+void SealWholeFPCode(std::vector<uint8_t>& code, size_t count);
+
 // The scores a Template of twelve entries can give: 0, 8, 16, ..., 100.
 bool IsScore(int32_t value);
 

@@ -104,11 +104,6 @@ size_t WriteFPCodes(const std::filesystem::path& folder) {
   // grid, where many distances tie, with direction points in every direction.
   for (const int count : {70, 260}) {
     std::vector<uint8_t> bytes(static_cast<size_t>(kHeaderSize + kFPCodeRecordSize * count), 0);
-    bytes[4] = 1;
-    bytes[5] = static_cast<uint8_t>(bytes.size() & 0xFF);
-    bytes[6] = static_cast<uint8_t>(bytes.size() >> 8);
-    bytes[7] = static_cast<uint8_t>(count & 0xFF);
-    bytes[8] = static_cast<uint8_t>(count >> 8);
     for (int i = 0; i < count; ++i) {
       const int x = 20 + 12 * (i % 17);
       const int y = 30 + 12 * (i / 17);
@@ -120,7 +115,7 @@ size_t WriteFPCodes(const std::filesystem::path& folder) {
             static_cast<uint8_t>(values[v] >> 8);
       }
     }
-    SealFPCode(bytes.data());
+    SealWholeFPCode(bytes, static_cast<size_t>(count));
     WriteSeed(folder, "fpcode_grid_" + std::to_string(count), bytes);
   }
   return written + 4;

@@ -77,12 +77,7 @@ std::vector<uint8_t> SealedFPCode(const uint8_t* bytes, size_t size, bool crowde
     if (from + 8 <= size) std::memcpy(code.data() + 9 + 8 * i, bytes + from, 8);
     code[9 + 8 * i] = static_cast<uint8_t>(code[9 + 8 * i] + i / std::max<size_t>(available, 1));
   }
-  code[4] = 1;
-  code[5] = static_cast<uint8_t>(code.size() & 0xFF);
-  code[6] = static_cast<uint8_t>(code.size() >> 8);
-  code[7] = static_cast<uint8_t>(count & 0xFF);
-  code[8] = static_cast<uint8_t>(count >> 8);
-  quorix::fuzz::SealFPCode(code.data());
+  quorix::fuzz::SealWholeFPCode(code, count);
   return code;
 }
 

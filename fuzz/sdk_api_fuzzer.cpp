@@ -188,12 +188,7 @@ std::vector<uint8_t> SealedFPCode(const std::vector<uint8_t>& payload) {
   const size_t count = std::min<size_t>(available, kMaxSealedCount);
   std::vector<uint8_t> code(QUORIX_FP_CODE_HEADER_SIZE + QUORIX_FP_CODE_MINUTIA_SIZE * count, 0);
   std::copy_n(payload.begin(), std::min(payload.size(), code.size()), code.begin());
-  code[4] = 1;
-  code[5] = static_cast<uint8_t>(code.size() & 0xFF);
-  code[6] = static_cast<uint8_t>(code.size() >> 8);
-  code[7] = static_cast<uint8_t>(count & 0xFF);
-  code[8] = static_cast<uint8_t>(count >> 8);
-  quorix::fuzz::SealFPCode(code.data());
+  quorix::fuzz::SealWholeFPCode(code, count);
   return code;
 }
 
