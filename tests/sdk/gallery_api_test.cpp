@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/allocation.h"
 #include "quorix/quorix.hpp"
+#include "support/allocation_sweep.h"
 #include "support/engine_fixture.h"
 
 namespace quorix::test {
@@ -194,9 +194,7 @@ TEST(GalleryApi, FailedAllocationsLoseNothing) {
   const GreyImage print = SharedPrint("fvc2002_db1_b", "102_3.pgm");
   if (print.width == 0) GTEST_SKIP() << "shared prints absent";
   const TemplateBytes sound = MakeSyntheticTemplate();
-  const int64_t heldBefore = BlocksHeld();
-  const auto run = [&](int64_t fail, int64_t& sites) {
-    ArmAllocationFailure(fail);
+  const auto scenario = [&](SweptRun& run) {
     quorix_gallery* gallery = nullptr;
     quorix_engine* engine = nullptr;
     quorix_gallery_probe* probe = nullptr;
@@ -213,9 +211,8 @@ TEST(GalleryApi, FailedAllocationsLoseNothing) {
     if (status == QUORIX_OK)
       status = quorix_gallery_probe_prepare(probe, print.pixels.data(), print.width, print.height);
     if (status == QUORIX_OK) status = quorix_gallery_identify(gallery, probe, 3, 2, &results);
-    sites = AllocationsSoFar();
-    ArmAllocationFailure(0);
-    EXPECT_TRUE(status == QUORIX_OK || status == QUORIX_NO_MEMORY) << "allocation " << fail << ": " << status;
+    run.Stop();
+    EXPECT_TRUE(status == QUORIX_OK || status == QUORIX_NO_MEMORY) << "allocation " << run.fail() << ": " << status;
     if (status == QUORIX_OK) {
       EXPECT_EQ(quorix_gallery_results_count(results), 3u);
     }
@@ -225,14 +222,7 @@ TEST(GalleryApi, FailedAllocationsLoseNothing) {
     quorix_gallery_destroy(gallery);
     return status;
   };
-  int64_t sites = 0;
-  ASSERT_EQ(run(0, sites), QUORIX_OK);
-  ASSERT_GT(sites, 10);
-  for (int64_t fail = 1; fail <= sites; ++fail) {
-    int64_t ignored = 0;
-    EXPECT_EQ(run(fail, ignored), QUORIX_NO_MEMORY) << "allocation " << fail;
-    ASSERT_EQ(BlocksHeld(), heldBefore) << "allocation " << fail;
-  }
+  SweepAllocations(scenario, QUORIX_OK, QUORIX_NO_MEMORY, 10);
 }
 
 }  // namespace

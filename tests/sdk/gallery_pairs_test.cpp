@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/allocation.h"
 #include "quorix/gallery.hpp"
 #include "quorix/match.hpp"
+#include "support/allocation_sweep.h"
 #include "support/test_data.h"
 #include "support/minutiae_sets.h"
 
@@ -146,9 +146,7 @@ TEST(GalleryPairs, RefusalsLeaveTheGalleryUnchanged) {
 TEST(GalleryPairs, FailedAllocationsLoseNothing) {
   std::vector<std::vector<uint8_t>> codes;
   for (uint32_t seed = 0; seed < 20; ++seed) codes.push_back(FPCodeOf(SeededMinutiae(300 + seed, 30)));
-  const int64_t heldBefore = BlocksHeld();
-  const auto run = [&](int64_t fail, int64_t& sites) {
-    ArmAllocationFailure(fail);
+  const auto scenario = [&](SweptRun& run) {
     quorix_gallery* gallery = nullptr;
     quorix_pair_print* probe = nullptr;
     quorix_gallery_results* results = nullptr;
@@ -164,9 +162,8 @@ TEST(GalleryPairs, FailedAllocationsLoseNothing) {
     // One thread: the workers' scratch grows as they compare, so on more threads the count of
     // allocations would depend on how the entries were shared out.
     if (status == QUORIX_OK) status = quorix_gallery_identify_pairs(gallery, probe, 3, 1, &results);
-    sites = AllocationsSoFar();
-    ArmAllocationFailure(0);
-    EXPECT_TRUE(status == QUORIX_OK || status == QUORIX_NO_MEMORY) << "allocation " << fail << ": " << status;
+    run.Stop();
+    EXPECT_TRUE(status == QUORIX_OK || status == QUORIX_NO_MEMORY) << "allocation " << run.fail() << ": " << status;
     if (status == QUORIX_OK) {
       EXPECT_STREQ(quorix_gallery_results_id(results, 0), "7");
     }
@@ -175,14 +172,7 @@ TEST(GalleryPairs, FailedAllocationsLoseNothing) {
     quorix_gallery_destroy(gallery);
     return status;
   };
-  int64_t sites = 0;
-  ASSERT_EQ(run(0, sites), QUORIX_OK);
-  ASSERT_GT(sites, 20);
-  for (int64_t fail = 1; fail <= sites; ++fail) {
-    int64_t ignored = 0;
-    EXPECT_EQ(run(fail, ignored), QUORIX_NO_MEMORY) << "allocation " << fail;
-    ASSERT_EQ(BlocksHeld(), heldBefore) << "allocation " << fail;
-  }
+  SweepAllocations(scenario, QUORIX_OK, QUORIX_NO_MEMORY, 20);
 }
 
 }  // namespace
