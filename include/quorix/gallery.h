@@ -170,6 +170,7 @@ typedef struct quorix_gallery_file_row {
   int32_t quality;
   const uint8_t* template_record;
   size_t template_size;
+  int32_t captures; /* FP codes of enrollment captures kept with it (for the pair matcher) */
 } quorix_gallery_file_row;
 
 /* Calls visit for every stored Template in the order they were stored; a visit returning 0 stops. */

@@ -87,6 +87,7 @@ struct GalleryFileRow {
   std::string enrolledAt;  // UTC, "YYYY-MM-DDTHH:MM:SSZ"
   int quality = 0;
   std::vector<uint8_t> templ;
+  int captures = 0;  // FP codes of enrollment captures kept with it (for the pair matcher)
 };
 
 // The gallery on disk: one SQLite file. Each change is one transaction.
@@ -158,9 +159,9 @@ class GalleryFile {
     result.status = detail::AsStatus(quorix_gallery_file_list(
         handle_.get(),
         [](void* context, const quorix_gallery_file_row* row) {
-          static_cast<std::vector<GalleryFileRow>*>(context)->push_back(
-              GalleryFileRow{row->id, row->finger, row->enrolled_at, row->quality,
-                             std::vector<uint8_t>(row->template_record, row->template_record + row->template_size)});
+          static_cast<std::vector<GalleryFileRow>*>(context)->push_back(GalleryFileRow{
+              row->id, row->finger, row->enrolled_at, row->quality,
+              std::vector<uint8_t>(row->template_record, row->template_record + row->template_size), row->captures});
           return 1;
         },
         &result.value));

@@ -33,7 +33,8 @@ class _FileEntry(ctypes.Structure):
 
 class _FileRow(ctypes.Structure):
     _fields_ = [("id", _TEXT), ("finger", _TEXT), ("enrolled_at", _TEXT), ("quality", _I32),
-                ("template_record", ctypes.POINTER(ctypes.c_uint8)), ("template_size", _SIZE)]
+                ("template_record", ctypes.POINTER(ctypes.c_uint8)), ("template_size", _SIZE),
+                ("captures", _I32)]
 
 
 _VISIT = ctypes.CFUNCTYPE(ctypes.c_int, _P, ctypes.POINTER(_FileRow))
@@ -164,14 +165,16 @@ class GalleryFile(_Handle):
         return out.raw[:length.value]
 
     def rows(self):
-        """Every stored Template as a dict (id, finger, enrolled_at, quality, template), in order."""
+        """Every stored Template as a dict (id, finger, enrolled_at, quality, template, captures: the
+        number of its enrollment captures' FP codes kept), in order."""
         found = []
 
         def visit(_context, row):
             value = row.contents
             found.append({"id": value.id.decode(), "finger": value.finger.decode(),
                           "enrolled_at": value.enrolled_at.decode(), "quality": value.quality,
-                          "template": ctypes.string_at(value.template_record, value.template_size)})
+                          "template": ctypes.string_at(value.template_record, value.template_size),
+                          "captures": value.captures})
             return 1
 
         check(lib.quorix_gallery_file_list(self._handle, _VISIT(visit), None))

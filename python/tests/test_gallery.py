@@ -77,6 +77,7 @@ def test_finger_records_loaded_from_a_file_rank_like_pair_comparisons(enrolled, 
     assert "'db1/101'" in gallery_file.message
     assert gallery_file.finger_record("db1/102") == quorix.finger_record(captures["db1/102"])
     assert gallery_file.finger_record("db1/104") == b""
+    assert [row["captures"] for row in gallery_file.rows()] == [4, 4, 4, 0]
 
     damaged = bytearray(captures["db1/101"][1])
     damaged[-1] ^= 1

@@ -36,8 +36,8 @@ struct ListWalk {
 bool VisitRow(void* context, const quorix::store::StoredEntry& entry) {
   const auto& walk = *static_cast<const ListWalk*>(context);
   // SQLite's text columns end in a NUL, so the views' data can be handed on as C strings.
-  const quorix_gallery_file_row row{entry.id.data(), entry.finger.data(), entry.enrolledAt.data(),
-                                    entry.quality,   entry.templateBytes, entry.templateSize};
+  const quorix_gallery_file_row row{entry.id.data(),     entry.finger.data(), entry.enrolledAt.data(), entry.quality,
+                                    entry.templateBytes, entry.templateSize,  entry.captures};
   return walk.visit(walk.context, &row) != 0;
 }
 

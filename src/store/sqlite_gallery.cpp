@@ -367,7 +367,9 @@ int16_t CountStoredTemplates(GalleryStore& store, int64_t& count) {
 
 int16_t VisitStoredTemplates(GalleryStore& store, StoredEntryVisitor visitor, void* context) {
   Statement statement;
-  if (!Prepare(store, statement, "SELECT id, finger, enrolled_at, quality, template FROM templates ORDER BY rowid")) {
+  if (!Prepare(store, statement,
+               "SELECT t.id, t.finger, t.enrolled_at, t.quality, t.template, "
+               "(SELECT count(*) FROM captures AS c WHERE c.id = t.id) FROM templates AS t ORDER BY t.rowid")) {
     return SqliteFailure(store, "cannot list the Templates");
   }
   int result = SQLITE_ROW;
@@ -378,7 +380,8 @@ int16_t VisitStoredTemplates(GalleryStore& store, StoredEntryVisitor visitor, vo
                             TextColumn(row, 2),
                             sqlite3_column_int(row, 3),
                             static_cast<const uint8_t*>(sqlite3_column_blob(row, 4)),
-                            static_cast<size_t>(sqlite3_column_bytes(row, 4))};
+                            static_cast<size_t>(sqlite3_column_bytes(row, 4)),
+                            sqlite3_column_int(row, 5)};
     if (!visitor(context, entry)) return StatusOk;
   }
   if (result != SQLITE_DONE) return SqliteFailure(store, "cannot list the Templates");

@@ -50,6 +50,7 @@ struct StoredEntry {
   int32_t quality;
   const uint8_t* templateBytes;
   size_t templateSize;
+  int32_t captures;  // FP codes of the enrollment captures stored with it
 };
 
 // Called for each stored entry in insertion order; false stops the walk.

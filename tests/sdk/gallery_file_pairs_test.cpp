@@ -141,6 +141,11 @@ TEST(GalleryFilePairs, LoadedFingerRecordsRankAsTheirRecordsComparedOneByOne) {
           << entry.id;
     }
     EXPECT_EQ(file.value.FingerRecord("nobody").status, Status::UnknownId);
+    const Result<std::vector<GalleryFileRow>> rows = file.value.List();
+    ASSERT_EQ(rows.value.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(rows.value[i].captures, static_cast<int>(entries[i].fpCodes.size())) << entries[i].id;
+    }
     size_t length = 0;
     EXPECT_EQ(quorix_gallery_file_finger_record(file.value.handle(), expected[0].id.c_str(), nullptr, 0, &length),
               QUORIX_BUFFER_TOO_SMALL);

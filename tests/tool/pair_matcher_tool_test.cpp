@@ -207,6 +207,17 @@ TEST_F(PairTool, IdentifyWithAGalleryFileRanksAsTheFolderOfItsFingerRecords) {
   ASSERT_EQ(top.exitCode, 0) << top.err;
   EXPECT_NE(top.out.find("(3 more with lower or equal similarities"), std::string::npos) << top.out;
 
+  // The listing says which enrollees the pair matcher sees.
+  const ToolRun listed = RunTool({"gallery", "list", dir / "g.db"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const auto capturesOf = [&listed](const std::string& id) {
+    const std::size_t line = listed.out.find("\n" + id + " ");
+    const std::size_t end = listed.out.find('\n', line + 1);
+    return line == std::string::npos ? -1 : std::stoi(listed.out.substr(listed.out.rfind(' ', end) + 1));
+  };
+  EXPECT_GT(capturesOf("101"), 0) << listed.out;
+  EXPECT_EQ(capturesOf("105"), 0) << listed.out;
+
   // Export writes each kept finger record beside its Template, byte for byte the one enroll wrote;
   // import takes it back, so the re-imported gallery ranks alike.
   const ToolRun exported = RunTool({"gallery", "export", dir / "out", dir / "g.db"});

@@ -50,9 +50,12 @@ int List(const std::string& path) {
   if (!OpenGalleryFile(path, true, file)) return kExitError;
   const Result<std::vector<GalleryFileRow>> rows = file.List();
   if (!rows.ok()) return ReportFileFailure(path, file, rows.status);
-  if (!rows.value.empty()) std::printf("%-24s %-16s %7s  %s\n", "id", "finger", "quality", "enrolled (UTC)");
+  if (!rows.value.empty()) {
+    std::printf("%-24s %-16s %7s  %-20s  %s\n", "id", "finger", "quality", "enrolled (UTC)", "captures");
+  }
   for (const GalleryFileRow& row : rows.value) {
-    std::printf("%-24s %-16s %7d  %s\n", row.id.c_str(), row.finger.c_str(), row.quality, row.enrolledAt.c_str());
+    std::printf("%-24s %-16s %7d  %-20s  %8d\n", row.id.c_str(), row.finger.c_str(), row.quality,
+                row.enrolledAt.c_str(), row.captures);
   }
   std::printf("%zu Template(s) in %s\n", rows.value.size(), path.c_str());
   return kExitOk;
@@ -216,7 +219,8 @@ const Command kGalleryCommand{
     "identify PROBE --gallery G.db' searches it. Every change is one transaction: it is stored\n"
     "whole or not at all, also if the program is killed, and readers are never blocked.\n"
     "  create  makes an empty gallery file (refused if the file exists)\n"
-    "  list    shows every Template: id, finger, quality, time of enrollment\n"
+    "  list    shows every Template: id, finger, quality, time of enrollment, and how many\n"
+    "          captures' FP codes were kept with it (enroll --keep-captures) for --matcher pairs\n"
     "  remove  takes the Templates of these ids out\n"
     "  import  stores every Template file (*.tpl) of DIR, its name without .tpl as the id\n"
     "          (%XX stands for a byte), with the captures of the finger record of the same name\n"
