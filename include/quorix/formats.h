@@ -51,7 +51,7 @@ extern "C" {
 
 /* Writing. All zeros (or a null pointer) means: 500 ppi, mode 2, finger and impression 0. */
 typedef struct quorix_export_settings {
-  int32_t dpi;             /* the image's resolution, 1..16000; 0: 500 */
+  int32_t dpi;             /* the resolution ISO and ANSI records state, 2..16000; 0: 500 */
   int32_t mode;            /* the mode the minutiae were found in (decides the ridge types); 0: 2 */
   uint8_t finger_position; /* 0: unknown finger */
   uint8_t impression_type; /* 0: live-scan plain */
@@ -106,7 +106,10 @@ QUORIX_API quorix_status quorix_minutiae_import(const uint8_t* bytes, size_t siz
                                                 char* message, size_t message_capacity);
 
 /* A record of one format as another (QUORIX_FORMAT_FP_CODE gives a probe for
- * quorix_verify_fp_code); ridge types pass through unchanged. Output as quorix_minutiae_export. */
+ * quorix_verify_fp_code); ridge types pass through unchanged. The minutiae are read at 500 ppi; an
+ * ISO or ANSI record written at another writing->dpi holds them scaled to it (positions and image
+ * size rounded, angles kept), so that reading it back gives the same positions when the dpi is
+ * 500 or more. Output as quorix_minutiae_export. */
 QUORIX_API quorix_status quorix_record_convert(const uint8_t* bytes, size_t size, const quorix_import_settings* reading,
                                                int32_t to, const quorix_export_settings* writing, uint8_t* out,
                                                size_t capacity, size_t* length, char* message, size_t message_capacity);

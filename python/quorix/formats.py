@@ -172,7 +172,8 @@ def import_minutiae(record, format_=None, view=0, width=0, height=0, mode=DEFAUL
 
 
 def convert(record, to, format_=None, view=0, width=0, height=0, dpi=500):
-    """A record of one format as another (ridge types pass through unchanged)."""
+    """A record of one format as another (ridge types pass through unchanged); an ISO or ANSI record
+    written at another dpi than 500 holds the positions scaled to it."""
     pointer, size, _keep = bytes_view(record)
     reading = _import_settings(format_, view, width, height, 0)
     writing = _export_settings(dpi, 0)

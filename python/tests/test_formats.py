@@ -29,6 +29,11 @@ def test_a_hand_made_record_reads_and_writes_back_the_same_bytes():
     assert formats.export_minutiae(read.minutiae, 400, 300, "iso19794-2", mode=3) == HAND_MADE_ISO
     xyt = formats.convert(HAND_MADE_ISO, formats.XYT).decode()
     assert xyt.splitlines() == ["300 250 0 0", "100 240 90 0", "80 50 180 0"]
+    # At 1000 ppi the record states 394 pixels per cm and twice the size and positions.
+    fine = formats.import_minutiae(formats.convert(HAND_MADE_ISO, formats.ISO19794_2, dpi=1000), mode=3)
+    assert (fine.width, fine.height) == (400, 300)
+    assert [(m.x, m.y) for m in fine.minutiae] == [(300, 50), (100, 60), (80, 250)]
+    assert formats.convert(HAND_MADE_ISO, formats.ISO19794_2, dpi=1000)[14:20] == bytes([3, 0x20, 2, 0x58, 1, 0x8A])
 
 
 def test_our_minutiae_go_through_every_format_and_back(prints):

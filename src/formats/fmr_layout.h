@@ -30,7 +30,6 @@ constexpr int32_t kFmrMinutiaSize = 6;     // type/x, reserved/y, angle, quality
 constexpr int32_t kFmrExtendedLengthSize = 2;
 constexpr int32_t kFmrMaxMinutiae = 255;      // one count byte per view
 constexpr int32_t kFmrMaxCoordinate = 16383;  // 14 bits
-constexpr int32_t kLibraryPixelsPerCm = 197;  // 500 ppi, as the standards round it
 
 // Header size in the short length form.
 constexpr int32_t FmrHeaderSize(const FmrLayout& layout) {

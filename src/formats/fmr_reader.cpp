@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formats/big_endian_fields.h"
+#include "formats/record_resolution.h"
 
 namespace quorix {
 
@@ -13,17 +14,6 @@ namespace {
 
 constexpr int32_t kReservedType = 3;
 constexpr uint8_t kMaxQuality = 100;
-// Records within 1 % of 500 ppi (196.85 pixels per centimetre) are taken as they are.
-constexpr int32_t kLowest500PpiPerCm = 195;
-constexpr int32_t kHighest500PpiPerCm = 198;
-
-bool Is500Ppi(int32_t pixelsPerCm) { return pixelsPerCm >= kLowest500PpiPerCm && pixelsPerCm <= kHighest500PpiPerCm; }
-
-// A coordinate at `pixelsPerCm` in the library's grid, rounded.
-int32_t To500Ppi(int32_t value, int32_t pixelsPerCm) {
-  if (Is500Ppi(pixelsPerCm)) return value;
-  return static_cast<int32_t>((int64_t{value} * kLibraryPixelsPerCm * 2 + pixelsPerCm) / (int64_t{pixelsPerCm} * 2));
-}
 
 struct Header {
   int64_t size;     // header bytes

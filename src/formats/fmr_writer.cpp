@@ -6,20 +6,9 @@
 
 #include "formats/big_endian_fields.h"
 #include "formats/export_limits.h"
+#include "formats/record_resolution.h"
 
 namespace quorix {
-
-namespace {
-
-constexpr int32_t kMaxDpi = 16000;
-constexpr int32_t kHundredthsOfInchPerCm = 254;
-
-// Pixels per centimetre of a resolution in pixels per inch, rounded.
-uint16_t PixelsPerCm(int32_t dpi) {
-  return static_cast<uint16_t>((dpi * 100 + kHundredthsOfInchPerCm / 2) / kHundredthsOfInchPerCm);
-}
-
-}  // namespace
 
 int64_t FmrRecordSize(const FmrLayout& layout, int32_t count) {
   return FmrHeaderSize(layout) + kFmrViewHeaderSize + int64_t{kFmrMinutiaSize} * count + kFmrExtendedLengthSize;
@@ -28,8 +17,9 @@ int64_t FmrRecordSize(const FmrLayout& layout, int32_t count) {
 bool WriteFmr(const FmrLayout& layout, const MinutiaSet& set, const FmrWriteOptions& options, uint8_t* out,
               int64_t capacity, FormatProblem& problem) {
   if (!CheckExportable(set, layout.name, kFmrMaxMinutiae, kFmrMaxCoordinate + 1, problem)) return false;
-  if (options.dpi < 1 || options.dpi > kMaxDpi) {
-    return Refuse(problem, FormatCannotHold, "resolution %d ppi: give 1 to %d", options.dpi, kMaxDpi);
+  if (options.dpi < kMinRecordDpi || options.dpi > kMaxRecordDpi) {
+    return Refuse(problem, FormatCannotHold, "resolution %d ppi: give %d to %d", options.dpi, kMinRecordDpi,
+                  kMaxRecordDpi);
   }
   const int64_t size = FmrRecordSize(layout, set.count);
   if (capacity < size) {
@@ -48,8 +38,8 @@ bool WriteFmr(const FmrLayout& layout, const MinutiaSet& set, const FmrWriteOpti
   p += layout.lengthFieldSize + layout.productIdSize + 2;  // product identifier and equipment stay 0
   WriteU16BE(p, static_cast<uint16_t>(set.width));
   WriteU16BE(p + 2, static_cast<uint16_t>(set.height));
-  WriteU16BE(p + 4, PixelsPerCm(options.dpi));
-  WriteU16BE(p + 6, PixelsPerCm(options.dpi));
+  WriteU16BE(p + 4, static_cast<uint16_t>(PixelsPerCm(options.dpi)));
+  WriteU16BE(p + 6, static_cast<uint16_t>(PixelsPerCm(options.dpi)));
   p[8] = 1;  // one finger view; the reserved byte stays 0
   p += 10;
   p[0] = options.fingerPosition;

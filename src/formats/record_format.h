@@ -12,4 +12,10 @@ enum class RecordFormat : uint8_t { Unknown = 0, FPCode = 1, Iso19794_2 = 2, Ans
 // bytes of the length are 0, ANSI otherwise), .xyt by being lines of numbers; Unknown otherwise.
 RecordFormat DetectRecordFormat(const uint8_t* bytes, int64_t size);
 
+// Whether records of `format` state their resolution (the finger minutiae records do; an FP code
+// and .xyt text are in the library's 500 ppi grid by convention).
+inline bool StoresResolution(RecordFormat format) {
+  return format == RecordFormat::Iso19794_2 || format == RecordFormat::Ansi378;
+}
+
 }  // namespace quorix

@@ -10,6 +10,7 @@
 #include "base/minutia.h"
 #include "formats/fmr_writer.h"
 #include "formats/record_exchange.h"
+#include "formats/record_resolution.h"
 #include "formats/ridge_convention.h"
 #include "sdk/handles.h"
 
@@ -216,6 +217,10 @@ QUORIX_API quorix_status quorix_record_convert(const uint8_t* bytes, size_t size
   FormatProblem problem = NoProblem();
   if (!ImportMinutiae(BytesOrEmpty(bytes), static_cast<int64_t>(size), ReadOptions(reading), held.set, read, problem)) {
     return Report(problem, message, message_capacity);
+  }
+  // Reading left the minutiae at 500 ppi; a record stating another resolution holds them at it.
+  if (IsFormat(to) && StoresResolution(static_cast<RecordFormat>(to))) {
+    ScaleFrom500Ppi(held.set, WriteOptions(writing).dpi);
   }
   return Write(held.set, to, writing, out, capacity, length, message, message_capacity);
 }

@@ -4,6 +4,7 @@
 // pointing another way; the south-east one lies on a boundary of the 2-degree unit (rounded up).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -141,22 +142,100 @@ TEST(RidgeConvention, LightLineModesSwapTheTypes) {
   }
 }
 
-// A record at 1000 ppi (394 pixels per cm) is read at 500 ppi: positions and size halved.
-TEST(Resolution, OtherResolutionsAreScaledTo500Ppi) {
-  ExportSettings settings;
-  settings.dpi = 1000;
-  settings.mode = kRidgeMode;
-  const RecordBytes written = ExportMinutiae(kMinutiae, kWidth, kHeight, MinutiaFormat::Iso19794_2, settings);
-  ASSERT_TRUE(written.ok());
-  EXPECT_EQ(written.bytes[18], 0x01);  // 394 = 0x018A
-  EXPECT_EQ(written.bytes[19], 0x8A);
-  const ImportedRecord read = ImportMinutiae(written.bytes);
-  ASSERT_TRUE(read.ok()) << read.message;
-  EXPECT_EQ(read.width, 200);
-  EXPECT_EQ(read.height, 150);
-  EXPECT_EQ(read.minutiae[0].x, 150);
-  EXPECT_EQ(read.minutiae[0].y, 25);
-  EXPECT_EQ(read.minutiae[3].x, 175);
+// Reading scales a record to 500 ppi in each direction by its own resolution field; within 1 % of
+// 500 ppi nothing is scaled. The hand-made ISO record with its resolution fields changed.
+TEST(Resolution, RecordsAreReadAt500PpiWhateverTheyState) {
+  struct Case {
+    uint16_t perCmX, perCmY;
+    int32_t width, height;   // the 400 x 300 image as read
+    int32_t x0, y0, x3, y3;  // minutiae 0 (300, 50) and 3 (350, 200) as read
+  };
+  const Case cases[] = {
+      {197, 197, 400, 300, 300, 50, 350, 200},  // 500 ppi
+      {195, 198, 400, 300, 300, 50, 350, 200},  // within 1 %: the same grid
+      {394, 394, 200, 150, 150, 25, 175, 100},  // 1000 ppi: halved
+      {394, 197, 200, 300, 150, 50, 175, 200},  // finer across than down: only x halved
+      {99, 197, 796, 300, 597, 50, 696, 200},   // 251 ppi across: x about doubled, rounded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.perCmX) + " x " + std::to_string(c.perCmY));
+    std::vector<uint8_t> bytes = kIso;
+    bytes[18] = static_cast<uint8_t>(c.perCmX >> 8);
+    bytes[19] = static_cast<uint8_t>(c.perCmX);
+    bytes[20] = static_cast<uint8_t>(c.perCmY >> 8);
+    bytes[21] = static_cast<uint8_t>(c.perCmY);
+    const ImportedRecord read = ImportMinutiae(bytes);
+    ASSERT_TRUE(read.ok()) << read.message;
+    EXPECT_EQ(read.width, c.width);
+    EXPECT_EQ(read.height, c.height);
+    EXPECT_EQ(read.minutiae[0].x, c.x0);
+    EXPECT_EQ(read.minutiae[0].y, c.y0);
+    EXPECT_EQ(read.minutiae[3].x, c.x3);
+    EXPECT_EQ(read.minutiae[3].y, c.y3);
+  }
+}
+
+// Converting to a record at another resolution states it and scales the positions to it, angles
+// unchanged, so the record reads back at 500 ppi where it started (exactly when going finer).
+TEST(Resolution, ConvertingToAnotherDpiScalesThePositions) {
+  struct Case {
+    int32_t dpi;
+    uint8_t perCm;  // low byte of the resolution field (high byte 1 for 394)
+    int32_t width, height, x0, y3;
+    int32_t backTolerance;
+  };
+  const Case cases[] = {{1000, 0x8A, 800, 600, 600, 400, 0}, {250, 98, 199, 149, 149, 99, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    ExportSettings writing;
+    writing.dpi = c.dpi;
+    const RecordBytes scaled = ConvertRecord(kIso, MinutiaFormat::Iso19794_2, {}, writing);
+    ASSERT_TRUE(scaled.ok()) << scaled.message;
+    ASSERT_EQ(scaled.bytes.size(), kIso.size());
+    EXPECT_EQ(scaled.bytes[19], c.perCm);
+    EXPECT_EQ((scaled.bytes[14] << 8) | scaled.bytes[15], c.width);
+    EXPECT_EQ((scaled.bytes[16] << 8) | scaled.bytes[17], c.height);
+    EXPECT_EQ(((scaled.bytes[28] & 0x3F) << 8) | scaled.bytes[29], c.x0);
+    EXPECT_EQ((scaled.bytes[48] << 8) | scaled.bytes[49], c.y3);
+    for (std::size_t i = 0; i < kMinutiae.size(); ++i) EXPECT_EQ(scaled.bytes[32 + 6 * i], kIso[32 + 6 * i]) << i;
+    const ImportedRecord back = ImportMinutiae(scaled.bytes);
+    ASSERT_TRUE(back.ok()) << back.message;
+    EXPECT_EQ(back.width, kWidth);
+    EXPECT_EQ(back.height, kHeight);
+    for (std::size_t i = 0; i < kMinutiae.size(); ++i) {
+      EXPECT_LE(std::abs(back.minutiae[i].x - kMinutiae[i].x), c.backTolerance) << i;
+      EXPECT_LE(std::abs(back.minutiae[i].y - kMinutiae[i].y), c.backTolerance) << i;
+    }
+  }
+  // An FP code and .xyt state no resolution: their positions stay at 500 ppi.
+  ExportSettings writing;
+  writing.dpi = 1000;
+  const RecordBytes text = ConvertRecord(kIso, MinutiaFormat::Xyt, {}, writing);
+  ASSERT_TRUE(text.ok()) << text.message;
+  EXPECT_EQ(std::string(text.bytes.begin(), text.bytes.end()), kXyt);
+}
+
+// ANSI's long form: a record length of 0 followed by the length in 4 bytes, the rest shifted.
+TEST(HandMadeAnsi, TheLongLengthFormReadsAsTheShortOne) {
+  std::vector<uint8_t> bytes = kAnsi;
+  bytes[8] = 0;
+  bytes[9] = 0;
+  const uint8_t longLength[4] = {0, 0, 0, static_cast<uint8_t>(kAnsi.size() + 4)};
+  bytes.insert(bytes.begin() + 10, longLength, longLength + 4);
+  EXPECT_EQ(DetectFormat(bytes), MinutiaFormat::Ansi378);
+  ImportSettings reading;
+  reading.mode = kRidgeMode;
+  const ImportedRecord longForm = ImportMinutiae(bytes, reading);
+  ASSERT_TRUE(longForm.ok()) << longForm.message;
+  const ImportedRecord shortForm = ImportMinutiae(kAnsi, reading);
+  ASSERT_TRUE(shortForm.ok());
+  EXPECT_EQ(longForm.width, kWidth);
+  ASSERT_EQ(longForm.minutiae.size(), shortForm.minutiae.size());
+  for (std::size_t i = 0; i < kMinutiae.size(); ++i) {
+    EXPECT_EQ(longForm.minutiae[i].x, shortForm.minutiae[i].x);
+    EXPECT_EQ(longForm.minutiae[i].dirY, shortForm.minutiae[i].dirY);
+    EXPECT_EQ(longForm.minutiae[i].type, shortForm.minutiae[i].type);
+  }
 }
 
 }  // namespace

@@ -23,9 +23,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kThirdPartySet = "fvc2002_db1_b";
 constexpr double kNearby = 10.0;
-// The third-party records describe a 300 x 400 frame centred on the 388 x 374 prints.
-constexpr int32_t kFrameShiftX = 44;
-constexpr int32_t kFrameShiftY = -13;
 
 struct FormatCase {
   MinutiaFormat format;
@@ -101,6 +98,42 @@ TEST(SharedPrints, EveryFormatKeepsPositionsExactlyAndDirectionsWithinItsUnit) {
   std::printf("%d prints through the three formats and back\n", checked);
 }
 
+// Their record's frame (300 x 400) mapped onto our print (388 x 374): the extractor worked on the
+// image stretched to that size, so positions scale by the ratio of the sides in each direction and
+// a direction vector with them.
+MinutiaPoint OntoPrint(const MinutiaPoint& m, double scaleX, double scaleY) {
+  MinutiaPoint mapped = m;
+  mapped.x = static_cast<int32_t>(std::lround(m.x * scaleX));
+  mapped.y = static_cast<int32_t>(std::lround(m.y * scaleY));
+  mapped.dirX = mapped.x + static_cast<int32_t>(std::lround((m.dirX - m.x) * scaleX));
+  mapped.dirY = mapped.y + static_cast<int32_t>(std::lround((m.dirY - m.y) * scaleY));
+  return mapped;
+}
+
+// Of `theirs`, how many have one of `ours` within kNearby pixels; the direction gaps of those pairs
+// (to the nearest of ours) go to `gaps`.
+int CountNearby(const std::vector<MinutiaPoint>& theirs, const std::vector<MinutiaPoint>& ours,
+                std::vector<double>* gaps) {
+  int near = 0;
+  for (const MinutiaPoint& t : theirs) {
+    const MinutiaPoint* closest = nullptr;
+    double closestDistance = kNearby;
+    for (const MinutiaPoint& o : ours) {
+      const double distance = std::hypot(t.x - o.x, t.y - o.y);
+      if (distance <= closestDistance) {
+        closest = &o;
+        closestDistance = distance;
+      }
+    }
+    if (closest == nullptr) continue;
+    ++near;
+    if (gaps != nullptr) gaps->push_back(AngleGap(Degrees(t), Degrees(*closest)));
+  }
+  return near;
+}
+
+double Percent(int part, int whole) { return whole == 0 ? 0.0 : 100.0 * part / whole; }
+
 TEST(ThirdPartyRecords, AllReadScoreAgainstOurTemplatesAndLieNearOurMinutiae) {
   const std::filesystem::path dir = test::SharedDir() / "data" / "iso19794-2" / kThirdPartySet;
   if (!test::HaveDir(dir) || !test::HaveDir(test::FingerprintSetDir(kThirdPartySet))) GTEST_SKIP() << "no records";
@@ -117,53 +150,76 @@ TEST(ThirdPartyRecords, AllReadScoreAgainstOurTemplatesAndLieNearOurMinutiae) {
   }
   ASSERT_FALSE(templates.empty());
 
-  int records = 0, theirs = 0, nearRaw = 0, nearShifted = 0, scored = 0, scoreSum = 0;
-  std::string table;
+  std::vector<std::filesystem::path> records;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".iso") continue;
-    SCOPED_TRACE(entry.path().string());
-    const std::vector<uint8_t> bytes = ReadBytes(entry.path());
-    const ImportedRecord read = ImportMinutiae(bytes);
+    if (entry.path().extension() == ".iso") records.push_back(entry.path());
+  }
+  std::sort(records.begin(), records.end());
+  ASSERT_EQ(records.size(), 80u);
+  int theirs = 0, nearStored = 0, nearMapped = 0, scored = 0, scoreStored = 0, scoreMapped = 0;
+  std::vector<double> shares;  // per print, of their minutiae near ours once mapped
+  std::vector<double> gaps;
+  std::string table;
+  for (const std::filesystem::path& path : records) {
+    SCOPED_TRACE(path.string());
+    const ImportedRecord read = ImportMinutiae(ReadBytes(path));
     ASSERT_TRUE(read.ok()) << read.message;
     EXPECT_EQ(read.format, MinutiaFormat::Iso19794_2);
     EXPECT_GE(read.minutiae.size(), 5u);
     for (const MinutiaPoint& m : read.minutiae) {
       EXPECT_TRUE(m.x >= 0 && m.x < read.width && m.y >= 0 && m.y < read.height);
     }
-    const std::string name = entry.path().stem().string();
+    const std::string name = path.stem().string();
+    const test::GreyImage image = test::ReadPgm(test::FingerprintSetDir(kThirdPartySet) / (name + ".pgm"));
+    ASSERT_TRUE(engine.CreateFPCode(View(image)).ok());
+    const std::vector<MinutiaPoint> ours = engine.Minutiae();
+    const double scaleX = double(image.width) / read.width;
+    const double scaleY = double(image.height) / read.height;
+    std::vector<MinutiaPoint> mapped;
+    for (const MinutiaPoint& m : read.minutiae) mapped.push_back(OntoPrint(m, scaleX, scaleY));
+
     const auto templ = templates.find(name.substr(0, 3));
     if (templ != templates.end()) {
-      const Result<int> score = engine.VerifyFPCode(read.fpCode, templ->second);
-      ASSERT_TRUE(score.ok());
-      scoreSum += score.value;
+      const Result<int> stored = engine.VerifyFPCode(read.fpCode, templ->second);
+      ASSERT_TRUE(stored.ok());
+      const RecordBytes code = ExportMinutiae(mapped, image.width, image.height, MinutiaFormat::FPCode);
+      ASSERT_TRUE(code.ok()) << code.message;
+      const Result<int> onPrint = engine.VerifyFPCode(code.bytes, templ->second);
+      ASSERT_TRUE(onPrint.ok());
+      scoreStored += stored.value;
+      scoreMapped += onPrint.value;
       ++scored;
     }
-    ASSERT_TRUE(
-        engine.CreateFPCode(View(test::ReadPgm(test::FingerprintSetDir(kThirdPartySet) / (name + ".pgm")))).ok());
-    const std::vector<MinutiaPoint> ours = engine.Minutiae();
-    int raw = 0, shifted = 0;
-    for (const MinutiaPoint& t : read.minutiae) {
-      bool rawHit = false, shiftedHit = false;
-      for (const MinutiaPoint& o : ours) {
-        rawHit |= std::hypot(t.x - o.x, t.y - o.y) <= kNearby;
-        shiftedHit |= std::hypot(t.x + kFrameShiftX - o.x, t.y + kFrameShiftY - o.y) <= kNearby;
-      }
-      raw += rawHit;
-      shifted += shiftedHit;
-    }
-    char line[96];
-    std::snprintf(line, sizeof line, "%s %d/%zu (%d shifted), ours %zu\n", name.c_str(), raw, read.minutiae.size(),
-                  shifted, ours.size());
+    const int count = static_cast<int>(read.minutiae.size());
+    const int stored = CountNearby(read.minutiae, ours, nullptr);
+    const int onPrint = CountNearby(mapped, ours, &gaps);
+    char line[80];
+    std::snprintf(line, sizeof line, "%s %d/%d%s", name.c_str(), onPrint, count, name.back() == '8' ? "\n" : "  ");
     table += line;
-    theirs += static_cast<int>(read.minutiae.size());
-    nearRaw += raw;
-    nearShifted += shifted;
-    ++records;
+    shares.push_back(Percent(onPrint, count));
+    theirs += count;
+    nearStored += stored;
+    nearMapped += onPrint;
   }
-  EXPECT_EQ(records, 80);
-  std::printf("Third-party minutiae with one of ours within 10 px, per print:\n%s", table.c_str());
-  std::printf("Total: %d of %d as stored, %d of %d in the centred frame; %d records scored, mean score %.1f\n", nearRaw,
-              theirs, nearShifted, theirs, scored, scored ? double(scoreSum) / scored : 0.0);
+  std::sort(shares.begin(), shares.end());
+  std::sort(gaps.begin(), gaps.end());
+  const auto share = [&](double at) { return shares[static_cast<std::size_t>(at * (shares.size() - 1))]; };
+  const int closeInAngle = static_cast<int>(std::upper_bound(gaps.begin(), gaps.end(), 15.0) - gaps.begin());
+  std::printf("Third-party minutiae with one of ours within 10 px, per print, their frame mapped onto the print:\n%s",
+              table.c_str());
+  std::printf(
+      "Total: %d of %d (%.1f %%) mapped, %d (%.1f %%) as stored; per print min %.0f, quartiles %.0f %.0f %.0f, "
+      "max %.0f %%\n",
+      nearMapped, theirs, Percent(nearMapped, theirs), nearStored, Percent(nearStored, theirs), share(0.0), share(0.25),
+      share(0.5), share(0.75), share(1.0));
+  std::printf("Directions of those pairs: median gap %.1f degrees, %.1f %% within 15\n", gaps[gaps.size() / 2],
+              Percent(closeInAngle, static_cast<int>(gaps.size())));
+  std::printf("%d records scored against our Templates: mean %.1f as stored, %.1f mapped onto the print\n", scored,
+              double(scoreStored) / scored, double(scoreMapped) / scored);
+  // No target for the figures; these floors (about half of what is measured) only catch a position
+  // or direction convention gone wrong, under which the two extractors would hardly ever agree.
+  EXPECT_GT(Percent(nearMapped, theirs), 35.0);
+  EXPECT_GT(Percent(closeInAngle, static_cast<int>(gaps.size())), 50.0);
 }
 
 }  // namespace

@@ -90,6 +90,14 @@ TEST(ToolRecordFormats, ConvertsTheThirdPartyRecords) {
   }
   EXPECT_EQ(seen, 80);
   EXPECT_EQ(converted, (80 + DataStride() - 1) / DataStride());
+  // At 1000 ppi the record states 394 pixels per cm and twice the positions; read back, the same.
+  const std::string first = (records / "101_1.iso").string();
+  ASSERT_EQ(RunTool({"convert", first, dir / "d.ansi", "--to", "ansi378", "--dpi", "1000"}).exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir.path / "d.ansi")[23], 0x8A);
+  ASSERT_EQ(RunTool({"convert", dir / "d.ansi", dir / "e.iso", "--to", "iso19794-2"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"convert", first, dir / "g.ansi", "--to", "ansi378"}).exitCode, 0);
+  ASSERT_EQ(RunTool({"convert", dir / "g.ansi", dir / "f.iso", "--to", "iso19794-2"}).exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir.path / "e.iso"), ReadBytes(dir.path / "f.iso"));
   const ToolRun inspect = RunTool({"inspect", (records / "101_1.iso").string()});
   EXPECT_EQ(inspect.exitCode, 0) << inspect.err;
   EXPECT_NE(inspect.out.find("iso19794-2 record, 180 bytes\nimage 300 x 400 at 500 ppi"), std::string::npos)
@@ -119,7 +127,10 @@ TEST(ToolRecordFormats, ProblemsNameTheFieldAndWriteNothing) {
       {{"inspect", dir / "short.iso"}, "truncated ISO/IEC 19794-2 record"},
       {{"identify", dir / "bad.xyt", dir.path.string()}, ".xyt line 2"},
       {{"extract", "x.pgm", "--format", "png"}, "--format takes"},
-      {{"extract", "x.pgm", "--dpi", "0"}, "--dpi takes"},
+      {{"extract", "x.pgm", "--format", "ansi378", "--dpi", "1"}, "--dpi takes pixels per inch from 2"},
+      // FP codes and .xyt state no resolution: a --dpi there would be lost without a word.
+      {{"extract", "x.pgm", "--dpi", "1000"}, "--dpi is stated only by iso19794-2 and ansi378"},
+      {{"convert", dir / "bad.xyt", dir / "out.xyt", "--to", "xyt", "--dpi", "1000"}, "xyt positions are at 500 ppi"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.arguments);

@@ -22,7 +22,7 @@ int RunConvert(const Command& command, const Arguments& arguments) {
   if (!arguments.Has("--to")) return UsageError(command, std::string("--to FORMAT is needed: ") + kFormatNames);
   if (!ReadFormatOption(command, arguments, "--to", MinutiaFormat::Unknown, to) ||
       !ReadFormatOption(command, arguments, "--from", MinutiaFormat::Unknown, from) ||
-      !ReadDpiOption(command, arguments, writing.dpi) ||
+      !ReadDpiOption(command, arguments, to, writing.dpi) ||
       !ReadSizeOption(command, arguments, reading.width, reading.height)) {
     return kExitError;
   }
@@ -52,8 +52,9 @@ int RunConvert(const Command& command, const Arguments& arguments) {
                 image ? "this is an image: 'quorix extract --format FORMAT -o DIR' writes its minutiae" : read.message);
     return kExitError;
   }
-  // The ridge types go back out as they came in: reading and writing share the default mode.
-  const RecordBytes written = ExportMinutiae(read.minutiae, read.width, read.height, to, writing);
+  // The ridge types go back out as they came in, and a record at another --dpi than 500 holds the
+  // positions scaled to it.
+  const RecordBytes written = ConvertRecord(bytes, to, reading, writing);
   if (!written.ok()) {
     ReportError(output, "cannot write " + std::string(FormatName(to)) + ": " + written.message);
     return kExitError;
@@ -84,7 +85,8 @@ const Command kConvertCommand{
     "  --from FORMAT  read INPUT as this format instead of recognising it\n"
     "  --view N       the finger view to read (from 0)\n"
     "  --size WxH     the image size, for an FP code or .xyt input\n"
-    "  --dpi N        the resolution written into an ISO or ANSI record (default 500)\n",
+    "  --dpi N        write an ISO or ANSI record at this resolution, positions scaled to it\n"
+    "                 (default 500)\n",
     "  quorix convert 101_1.iso 101_1.xyt --to xyt\n"
     "  quorix convert codes/101_1.fpc 101_1.iso --to iso19794-2 --size 388x374\n",
     {{"--to", nullptr, true}, {"--from", nullptr, true}, {"--view", nullptr, true}, kSizeOption, kDpiOption},

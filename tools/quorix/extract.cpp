@@ -79,7 +79,7 @@ int RunExtract(const Command& command, const Arguments& arguments) {
   ExportSettings settings;
   settings.mode = mode;
   if (!ReadFormatOption(command, arguments, "--format", MinutiaFormat::FPCode, format) ||
-      !ReadDpiOption(command, arguments, settings.dpi)) {
+      !ReadDpiOption(command, arguments, format, settings.dpi)) {
     return kExitError;
   }
   const std::string* folder = arguments.Value("--output");

@@ -10,6 +10,7 @@ namespace quorix::tool {
 
 namespace {
 
+constexpr int64_t kMinDpi = 2;  // 1 ppi rounds to 0 pixels per centimetre
 constexpr int64_t kMaxDpi = 16000;
 constexpr int64_t kMaxSide = 32767;
 
@@ -35,13 +36,20 @@ bool ReadFormatOption(const Command& command, const Arguments& arguments, const 
   return false;
 }
 
-bool ReadDpiOption(const Command& command, const Arguments& arguments, int32_t& dpi) {
+bool ReadDpiOption(const Command& command, const Arguments& arguments, MinutiaFormat format, int32_t& dpi) {
   dpi = 500;
   const std::string* text = arguments.Value("--dpi");
   if (text == nullptr) return true;
+  // Taken silently, the resolution would be lost and the positions later read as 500 ppi.
+  if (format != MinutiaFormat::Iso19794_2 && format != MinutiaFormat::Ansi378) {
+    UsageError(command, std::string("--dpi is stated only by iso19794-2 and ansi378 records; ") + FormatName(format) +
+                            " positions are at 500 ppi");
+    return false;
+  }
   int64_t value = 0;
-  if (!ParseInteger(*text, 1, kMaxDpi, value)) {
-    UsageError(command, "--dpi takes pixels per inch from 1 to 16000, not '" + *text + "'");
+  if (!ParseInteger(*text, kMinDpi, kMaxDpi, value)) {
+    UsageError(command, "--dpi takes pixels per inch from " + std::to_string(kMinDpi) + " to " +
+                            std::to_string(kMaxDpi) + ", not '" + *text + "'");
     return false;
   }
   dpi = static_cast<int32_t>(value);

@@ -19,8 +19,9 @@ const char* FormatExtension(MinutiaFormat format);
 // The format named by option `name` (default `fallback` when absent); false after a usage error.
 bool ReadFormatOption(const Command& command, const Arguments& arguments, const char* name, MinutiaFormat fallback,
                       MinutiaFormat& format);
-// --dpi (default 500); false after a usage error.
-bool ReadDpiOption(const Command& command, const Arguments& arguments, int32_t& dpi);
+// --dpi (default 500) for a record of `format`; false after a usage error, also when the format
+// states no resolution.
+bool ReadDpiOption(const Command& command, const Arguments& arguments, MinutiaFormat format, int32_t& dpi);
 // --size WxH (default 0x0: not given); false after a usage error.
 bool ReadSizeOption(const Command& command, const Arguments& arguments, int32_t& width, int32_t& height);
 
