@@ -157,7 +157,7 @@ void BM_WorstEnrollment(benchmark::State& state) {
   ReleaseEngine(engine);
   Report(state, run, minutiae, result);
 }
-BENCHMARK(BM_WorstEnrollment)->Arg(400)->Arg(600)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstEnrollment)->Arg(400)->Arg(600)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorix::bench

@@ -9,12 +9,6 @@
 #include "template/template_format.h"
 
 namespace quorix {
-namespace {
-
-// Identification captures of more minutiae (far beyond real prints) are matched through the builder.
-constexpr int16_t kIndexedNodeLimit = 4096;
-
-}  // namespace
 
 int16_t CreateFPCode(Engine& engine, const uint8_t* image, int32_t width, int32_t height, uint8_t* fpCode) {
   if (!ResetForImage(engine, width, height)) return engine.status;
@@ -75,7 +69,7 @@ int16_t IdentifyInit(Engine& engine, const uint8_t* image, int32_t width, int32_
   if (ProcessCapture(engine, image, StageNone) != 0) return engine.status;
   // The index is part of the identification capture: when it cannot be had, neither can the capture.
   const Capture& capture = engine.captures[engine.currentCapture];
-  if (capture.nodeCount <= kIndexedNodeLimit && !BuildCaptureIndex(engine.identifyIndex, capture)) {
+  if (!BuildCaptureIndex(engine.identifyIndex, capture)) {
     engine.currentCaptureReady = false;
     engine.status = StatusNoMemory;
   }

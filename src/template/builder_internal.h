@@ -97,6 +97,15 @@ inline bool Corresponds(int32_t matched, int16_t tableCount, int16_t placedCount
   return percent > kMinMatchedPercent;
 }
 
+// The fewest matched relations with which Corresponds can hold when the smaller list has m >= 1
+// relations: more than 3, and a share of at least 51 percent before it is taken to 16 bits (a share
+// that wraps is larger still). Every passing count reaches it, so a search may stop counting a node
+// that no longer can.
+inline int32_t FewestMatchesToCorrespond(int32_t m) {
+  const int32_t share = ((kMinMatchedPercent + 1) * m + kPercent - 1) / kPercent;
+  return share > kMinMatchedRelations + 1 ? share : kMinMatchedRelations + 1;
+}
+
 constexpr int32_t kDistanceIndexSpan = 1024;  // distances an index covers; built lists span at most 708
 
 // Where the placed node's relations of each distance begin. Only the existence of a matching
@@ -120,9 +129,14 @@ int16_t CountMatchingRelations(const TemplateBuilder& builder, const MinutiaNode
 // The first row (then the first column within it) whose node s corresponds to, or -1.
 int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s);
 
+enum class IndexCut;
+
 // FindMatchingRow for every node of the capture into nodeRow, through one index of the capture's
-// relations (capture_index.h). False when the index cannot be allocated.
+// relations (capture_index.h; `cut` only for comparing the index's layouts). False when the index
+// cannot be allocated.
 [[nodiscard]] bool FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow);
+[[nodiscard]] bool FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow,
+                                    IndexCut cut);
 
 // --- Enrollment (row_selection.cpp, template_writer.cpp) ---
 

@@ -1,6 +1,9 @@
-// A capture's relations, all nodes together, grouped by distance, so that the correspondence test
-// can ask for one table relation "which nodes have a relation within the tolerances?" instead of
-// scanning every node's list. Built per builder stage, or once for an identification capture.
+// A capture's relations, all nodes together, grouped into cells of a grid over their three values,
+// so that the correspondence test can ask for one table relation "which nodes have a relation within
+// the tolerances?" instead of scanning every node's list. Built per builder stage, or once for an
+// identification capture. Prints of a real finger are cut by distance alone; captures of hundreds
+// or thousands of minutiae (noise, hostile images) by all three values, which keeps each question
+// to the few relations near it: without that, the test grows with the fourth power of the count.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +13,20 @@
 
 namespace quorix {
 
+// The cells along each value (distance, angle at owner, angle at target): value v lies in cell
+// clamp((v - origin) >> shift, 0, cells - 1). Any geometry gives the same answers; it only decides
+// how many relations a question looks at.
+struct IndexGeometry {
+  int32_t origin[3];
+  int32_t shift[3];
+  int32_t cells[3];
+};
+
 struct CaptureIndex {
   int32_t nodeCount;
   int32_t entryCount;
-  int32_t* bucketStart;  // where each bucket's entries begin (buckets of distances, and one more)
+  IndexGeometry geometry;
+  int32_t* bucketStart;  // where each cell's entries begin (cells in value order, and one more)
   int16_t* distance;     // the entries, bucket after bucket, each array padded by one SIMD block
   int16_t* angleAtOwner;
   int16_t* angleAtTarget;
@@ -21,14 +34,19 @@ struct CaptureIndex {
   uint16_t* counts;  // per node: relations of the table node being offered that it matches
   int16_t* touched;  // the nodes whose count is not 0, in the order first counted
   int32_t touchedCount;
-  int16_t* rows;     // per node: room for the rows a search finds
-  uint32_t* stamps;  // per node: the last query that counted it
-  uint32_t query;    // number of the current query
-  uint8_t* block;    // the one allocation all arrays live in (owned)
+  int16_t* rows;      // per node: room for the rows a search finds
+  uint32_t* stamps;   // per node: the last query that counted it
+  uint32_t query;     // number of the current query
+  uint16_t maxCount;  // the largest count of the table node being offered
+  uint8_t* block;     // the one allocation all arrays live in (owned)
 };
 
+// How the index cuts the relations: by the capture's size (what the library uses), or one way
+// whatever the size (for comparing the two).
+enum class IndexCut { BySize, DistanceOnly, AllValues };
+
 // Indexes every relation of `capture`. False when the index cannot be allocated (nothing held).
-[[nodiscard]] bool BuildCaptureIndex(CaptureIndex& index, const Capture& capture);
+[[nodiscard]] bool BuildCaptureIndex(CaptureIndex& index, const Capture& capture, IndexCut cut = IndexCut::BySize);
 void ReleaseCaptureIndex(CaptureIndex& index);
 
 // The three largest accepted differences of the correspondence test.
@@ -45,8 +63,9 @@ struct RowSearch {
   CaptureIndex* index;
   const Capture* capture;
   Tolerances tolerances;
-  int16_t* nodeRow;    // per node: its row, or -1
-  int32_t unassigned;  // nodes without a row yet
+  int16_t* nodeRow;         // per node: its row, or -1
+  int32_t unassigned;       // nodes without a row yet
+  int32_t fewestRelations;  // the smallest relation count of the capture's nodes, at least 1
 };
 
 // Starts a search: every node of the capture without a row.

@@ -1,8 +1,8 @@
 // The correspondence test: a node being placed belongs to the first row holding a node of the same
 // type whose relations it reproduces (more than 3 of them, and more than half of the smaller list).
-// FindMatchingRow tests one node, cell after cell; the builder stage asks FindMatchingRows, which
-// answers for all nodes of a capture through its index (capture_index.cpp) and falls back to
-// FindMatchingRow for captures too large to index.
+// FindMatchingRow tests one node, cell after cell (the tests hold the builder's search to it); the
+// builder stage asks FindMatchingRows, which answers for all nodes of a capture at once through its
+// index (capture_index.cpp), for captures of any size.
 #include "base/byte_fields.h"
 #include "base/integer_width.h"
 #include "template/builder_internal.h"
@@ -11,7 +11,6 @@
 namespace quorix {
 namespace {
 
-constexpr int32_t kIndexedCaptureLimit = 1024;  // larger captures are searched node by node
 
 // The first relation whose distance is at least `value`.
 inline int32_t Lookup(const DistanceIndex& index, int32_t value, int32_t count) {
@@ -127,14 +126,12 @@ int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s) {
 }
 
 bool FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow) {
-  // The index holds every relation of the capture again: past a size far beyond real prints the
-  // nodes are tested one by one instead, which costs the same lookups and no memory.
-  if (capture.nodeCount > kIndexedCaptureLimit) {
-    for (int32_t s = 0; s < capture.nodeCount; ++s) nodeRow[s] = FindMatchingRow(builder, capture.nodes[s]);
-    return true;
-  }
+  return FindMatchingRows(builder, capture, nodeRow, IndexCut::BySize);
+}
+
+bool FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow, IndexCut cut) {
   CaptureIndex index;
-  if (!BuildCaptureIndex(index, capture)) return false;
+  if (!BuildCaptureIndex(index, capture, cut)) return false;
   RowSearch search = BeginRowSearch(index, capture, BuilderTolerances(builder), nodeRow);
   bool settled = search.unassigned == 0;
   for (int32_t r = 0; r < builder.rowCount && !settled; ++r) {

@@ -22,6 +22,30 @@ std::unique_ptr<HandCapture> MakeCapture(const std::vector<NodeSpec>& specs) {
   return hand;
 }
 
+std::unique_ptr<HandCapture> RandomCapture(std::mt19937& random, int32_t nodes, const Spread& spread) {
+  const uint8_t types[] = {MinutiaEnding, MinutiaBifurcation, MinutiaUnknown};
+  std::uniform_int_distribution<int32_t> distance(0, spread.distances);
+  std::uniform_int_distribution<int32_t> angle(1, spread.angles);
+  std::uniform_int_distribution<int32_t> count(0, spread.maxRelations);
+  std::uniform_int_distribution<int32_t> rare(0, 40);
+  std::vector<NodeSpec> specs;
+  for (int32_t i = 0; i < nodes; ++i) {
+    NodeSpec spec;
+    spec.type = types[random() % 3];
+    const int32_t relations = count(random);
+    for (int32_t r = 0; r < relations; ++r) {
+      Relation relation{static_cast<int16_t>(distance(random)), static_cast<int16_t>(angle(random)),
+                        static_cast<int16_t>(angle(random)), nullptr};
+      if (rare(random) == 0) relation.distance = static_cast<int16_t>(random() % 2 ? 32767 - r : -32768 + r);
+      if (rare(random) == 0) relation.angleAtOwner = static_cast<int16_t>(random() % 2 ? 32760 : -32768);
+      if (rare(random) == 0) relation.angleAtTarget = static_cast<int16_t>(random() % 2 ? 32767 : -32768);
+      spec.relations.push_back(relation);
+    }
+    specs.push_back(spec);
+  }
+  return MakeCapture(specs);
+}
+
 std::vector<Relation> IdentityRelations(int32_t identity, int32_t count) {
   std::vector<Relation> relations;
   for (int32_t r = 0; r < count; ++r) {

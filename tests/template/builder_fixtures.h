@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "geometry/relations.h"
@@ -26,6 +27,16 @@ struct HandCapture {
 };
 
 std::unique_ptr<HandCapture> MakeCapture(const std::vector<NodeSpec>& specs);
+
+struct Spread {
+  int32_t distances;  // relation values are drawn from small ranges so that many relations match
+  int32_t angles;
+  int32_t maxRelations;
+};
+
+// A capture of random typed nodes (ending, bifurcation, none) with random relation lists; now and
+// then a value at the 16-bit extremes.
+std::unique_ptr<HandCapture> RandomCapture(std::mt19937& random, int32_t nodes, const Spread& spread);
 
 // Relations that only nodes of the same identity reproduce: `count` relations whose distances lie
 // in a band of their own (sorted ascending, as built lists are).
