@@ -1,8 +1,9 @@
 // The worst case of each export against the minutiae count, for inputs an attacker controls: FP
 // codes of random minutiae up to the format's 8 190 (VerifyFPCode), noise images whose skeletons
-// are nothing but minutiae (CreateFPCode, Verify, and an enrollment of five such captures). Each
-// call runs once in a child process on a fresh engine; the counters give its time, the peak memory
-// it added and the minutiae it handled.
+// are nothing but minutiae (CreateFPCode, Verify, IdentifyInit and IdentifyFind, and an enrollment
+// of five such captures). Each call runs once in a child process on a fresh engine; the counters
+// give its time, the peak memory it added and the minutiae it handled. The yardstick is the same
+// measurement of CreateFPCode on one real print, so that each figure can be read as a ratio.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -56,22 +57,65 @@ void Report(benchmark::State& state, const ChildRun& run, double minutiae, int64
   state.counters["result"] = static_cast<double>(result);
 }
 
+// An engine in the benchmarks' mode, released at the end of the scope.
+struct FreshEngine {
+  Engine engine{};
+  FreshEngine() { InitEngine(engine, kBenchMode); }
+  ~FreshEngine() { ReleaseEngine(engine); }
+  FreshEngine(const FreshEngine&) = delete;
+  FreshEngine& operator=(const FreshEngine&) = delete;
+};
+
+// Each iteration: `prepare` then the measured `call`, on a fresh engine in a child process.
+template <class Prepare, class Call>
+ChildRun MeasureInChild(benchmark::State& state, Prepare&& prepare, Call&& call) {
+  ChildRun run;
+  for (auto _ : state) {
+    Engine engine{};
+    run = RunInChild(
+        [&] {
+          InitEngine(engine, kBenchMode);
+          prepare(engine);
+        },
+        [&] { call(engine); });
+  }
+  return run;
+}
+
+void Nothing(Engine&) {}
+
+// The minutiae a noise image gives, from CreateFPCode's record (0 when it is refused).
+double FPCodeMinutiae(const std::vector<uint8_t>& code, int16_t result) {
+  return result > 0 ? ReadU16(code.data() + kFPCodeCountOffset) : 0.0;
+}
+
+// CreateFPCode of an image, measured like the worst cases.
+void MeasureCreateFPCode(benchmark::State& state, const std::vector<uint8_t>& image, int32_t width, int32_t height) {
+  std::vector<uint8_t> code(kRecordHeaderSize + kFPCodeMinutiaSize * kFPCodeMaxMinutiae);
+  const auto create = [&](Engine& engine) { return CreateFPCode(engine, image.data(), width, height, code.data()); };
+  const ChildRun run = MeasureInChild(state, Nothing, create);
+  FreshEngine fresh;
+  const int16_t result = create(fresh.engine);
+  Report(state, run, FPCodeMinutiae(code, result), result);
+}
+
+// The yardstick: CreateFPCode of the first shared print.
+void BM_WorstYardstickRealPrint(benchmark::State& state) {
+  if (SkipWithoutPrints(state)) return;
+  const Print& print = SharedPrints().front();
+  MeasureCreateFPCode(state, print.pixels, print.width, print.height);
+}
+BENCHMARK(BM_WorstYardstickRealPrint)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_WorstVerifyFPCode(benchmark::State& state) {
   if (SkipWithoutPrints(state)) return;
   const auto count = static_cast<int32_t>(state.range(0));
   const std::vector<uint8_t> code = RandomFPCode(count, 5);
   const std::vector<uint8_t>& templ = EnrolledTemplates().front();
-  ChildRun run;
-  for (auto _ : state) {
-    Engine engine{};
-    run = RunInChild([&] { InitEngine(engine, kBenchMode); },
-                     [&] { VerifyFPCode(engine, code.data(), 500, 500, templ.data()); });
-  }
-  Engine engine{};
-  InitEngine(engine, kBenchMode);
-  const int16_t result = VerifyFPCode(engine, code.data(), 500, 500, templ.data());
-  ReleaseEngine(engine);
-  Report(state, run, count, result);
+  const auto verify = [&](Engine& engine) { return VerifyFPCode(engine, code.data(), 500, 500, templ.data()); };
+  const ChildRun run = MeasureInChild(state, Nothing, verify);
+  FreshEngine fresh;
+  Report(state, run, count, verify(fresh.engine));
 }
 BENCHMARK(BM_WorstVerifyFPCode)
     ->Arg(kFPCodeProbeMaxMinutiae)
@@ -80,32 +124,19 @@ BENCHMARK(BM_WorstVerifyFPCode)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The minutiae a noise image gives, from CreateFPCode's record (0 when it is refused).
-double FPCodeMinutiae(const std::vector<uint8_t>& code, int16_t result) {
-  return result > 0 || result < -5 ? ReadU16(code.data() + kFPCodeCountOffset) : 0.0;
-}
-
 void BM_WorstCreateFPCode(benchmark::State& state) {
   const auto side = static_cast<int32_t>(state.range(0));
-  const std::vector<uint8_t> image = NoiseImage(side, 9);
-  std::vector<uint8_t> code(kRecordHeaderSize + kFPCodeMinutiaSize * kFPCodeMaxMinutiae);
-  ChildRun run;
-  for (auto _ : state) {
-    Engine engine{};
-    run = RunInChild([&] { InitEngine(engine, kBenchMode); },
-                     [&] { CreateFPCode(engine, image.data(), side, side, code.data()); });
-  }
-  Engine engine{};
-  InitEngine(engine, kBenchMode);
-  const int16_t result = CreateFPCode(engine, image.data(), side, side, code.data());
-  ReleaseEngine(engine);
-  Report(state, run, FPCodeMinutiae(code, result), result);
+  MeasureCreateFPCode(state, NoiseImage(side, 9), side, side);
 }
+// 2500 x 2500 gives nearly the most minutiae an FP code holds; larger images are refused during
+// the extraction, after an enhancement that grows with the area.
 BENCHMARK(BM_WorstCreateFPCode)
     ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
+    ->Arg(2500)
     ->Arg(4000)
+    ->Arg(8000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -115,21 +146,45 @@ void BM_WorstVerify(benchmark::State& state) {
   const auto side = static_cast<int32_t>(state.range(0));
   const std::vector<uint8_t> image = NoiseImage(side, 9);
   const std::vector<uint8_t>& templ = EnrolledTemplates().front();
-  ChildRun run;
-  for (auto _ : state) {
-    Engine engine{};
-    run = RunInChild([&] { InitEngine(engine, kBenchMode); },
-                     [&] { Verify(engine, image.data(), side, side, templ.data()); });
-  }
-  Engine engine{};
-  InitEngine(engine, kBenchMode);
-  std::vector<uint8_t> code(kRecordHeaderSize + kFPCodeMinutiaSize * kFPCodeMaxMinutiae);
-  const double minutiae = FPCodeMinutiae(code, CreateFPCode(engine, image.data(), side, side, code.data()));
-  const int16_t result = Verify(engine, image.data(), side, side, templ.data());
-  ReleaseEngine(engine);
-  Report(state, run, minutiae, result);
+  const auto verify = [&](Engine& engine) { return Verify(engine, image.data(), side, side, templ.data()); };
+  const ChildRun run = MeasureInChild(state, Nothing, verify);
+  FreshEngine fresh;
+  const int16_t result = verify(fresh.engine);
+  Report(state, run, fresh.engine.currentMinutiaCount, result);
 }
-BENCHMARK(BM_WorstVerify)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstVerify)->Arg(500)->Arg(1000)->Arg(2000)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// IdentifyInit on a noise image (relations and their index).
+void BM_WorstIdentifyInit(benchmark::State& state) {
+  const auto side = static_cast<int32_t>(state.range(0));
+  const std::vector<uint8_t> image = NoiseImage(side, 9);
+  const auto init = [&](Engine& engine) { return IdentifyInit(engine, image.data(), side, side); };
+  const ChildRun run = MeasureInChild(state, Nothing, init);
+  FreshEngine fresh;
+  const int16_t result = init(fresh.engine);
+  Report(state, run, fresh.engine.currentMinutiaCount, result);
+}
+BENCHMARK(BM_WorstIdentifyInit)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// IdentifyFind against a noise image's identification capture: the time is one find, the mean of
+// kFinds.
+constexpr int32_t kFinds = 100;
+
+void BM_WorstIdentifyFind(benchmark::State& state) {
+  if (SkipWithoutPrints(state)) return;
+  const auto side = static_cast<int32_t>(state.range(0));
+  const std::vector<uint8_t> image = NoiseImage(side, 9);
+  const std::vector<uint8_t>& templ = EnrolledTemplates().front();
+  const auto init = [&](Engine& engine) { IdentifyInit(engine, image.data(), side, side); };
+  ChildRun run = MeasureInChild(state, init, [&](Engine& engine) {
+    for (int32_t i = 0; i < kFinds; ++i) IdentifyFind(engine, templ.data());
+  });
+  run.ms /= kFinds;
+  FreshEngine fresh;
+  init(fresh.engine);
+  Report(state, run, fresh.engine.currentMinutiaCount, IdentifyFind(fresh.engine, templ.data()));
+}
+BENCHMARK(BM_WorstIdentifyFind)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Five noise captures of one enrollment, fed to CreateTemplate in turn.
 void BM_WorstEnrollment(benchmark::State& state) {
@@ -143,19 +198,10 @@ void BM_WorstEnrollment(benchmark::State& state) {
     for (const auto& image : images) result = CreateTemplate(engine, image.data(), side, side, templ.data(), &counter);
     return result;
   };
-  ChildRun run;
-  for (auto _ : state) {
-    Engine engine{};
-    run = RunInChild([&] { InitEngine(engine, kBenchMode); }, [&] { enroll(engine); });
-  }
-  Engine engine{};
-  InitEngine(engine, kBenchMode);
-  std::vector<uint8_t> code(kRecordHeaderSize + kFPCodeMinutiaSize * kFPCodeMaxMinutiae);
-  const int16_t made = CreateFPCode(engine, images.front().data(), side, side, code.data());
-  const double minutiae = FPCodeMinutiae(code, made);
-  const int16_t result = enroll(engine);
-  ReleaseEngine(engine);
-  Report(state, run, minutiae, result);
+  const ChildRun run = MeasureInChild(state, Nothing, enroll);
+  FreshEngine fresh;
+  const int16_t result = enroll(fresh.engine);
+  Report(state, run, fresh.engine.currentMinutiaCount, result);
 }
 BENCHMARK(BM_WorstEnrollment)->Arg(400)->Arg(600)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

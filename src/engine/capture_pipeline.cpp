@@ -70,6 +70,7 @@ int16_t FinishCapture(Engine& engine, Stage stage, int32_t countLimit) {
 }
 
 int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage, int32_t countLimit) {
+  engine.lastCaptureOverLimit = false;
   if (!GrowCaptureArrays(engine)) return engine.status;
 
   WorkingSet& set = engine.workingSet;
@@ -90,7 +91,10 @@ int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage, int32_
     DiscardUncountedCapture(engine);
     return Fail(engine);
   }
+  // A capture past the export's limit fails as soon as the extraction reaches it, not after it.
+  table->countLimit = countLimit;
   if (!ExtractMinutiae(*table)) {
+    engine.lastCaptureOverLimit = table->count >= countLimit;
     DiscardUncountedCapture(engine);
     return Fail(engine);
   }

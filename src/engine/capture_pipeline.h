@@ -9,8 +9,8 @@ namespace quorix {
 
 // Enhancement, extraction, relations and the builder stage for one image of the engine's size.
 // Returns the stage result or a negative status; also stored in engine.status. A capture of more
-// than `countLimit` minutiae, which the export could not use, fails with -1 before its relations
-// are built (they grow with the square of the count).
+// than `countLimit` minutiae, which the export could not use, fails with -1 as soon as the
+// extraction finds one too many (its relations would grow with the square of the count).
 int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage, int32_t countLimit = INT16_MAX);
 
 // Checks a caller's Template and loads it into the builder. False when the Template is refused or

@@ -50,6 +50,9 @@ struct Engine {
   CaptureIndex identifyIndex;
   // What the enhancement saw of the newest capture made from an image (capture feedback).
   CaptureMeasures lastMeasures;
+  // True when the newest capture made from an image failed for finding more minutiae than its
+  // export could use, rather than for want of memory.
+  bool lastCaptureOverLimit;
 };
 
 // The segmentation divisor of a processing mode.

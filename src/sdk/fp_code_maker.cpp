@@ -17,12 +17,14 @@ extern "C" QUORIX_API quorix_status quorix_fp_code(quorix_engine* handle, const 
   quorix::Engine& engine = handle->engine;
   // The steps of the classic CreateFPCode, with the capacity test before the writing.
   if (!quorix::ResetForImage(engine, width, height)) return static_cast<quorix_status>(engine.status);
-  const int16_t processed = quorix::ProcessCapture(engine, pixels, quorix::StageNone);
+  // A capture the record cannot hold is refused as soon as the extraction finds one minutia too many.
+  const int16_t processed = quorix::ProcessCapture(engine, pixels, quorix::StageNone, quorix::kFPCodeMaxMinutiae);
   handle->captureCounted = engine.captureCount > 0;
   handle->captureFromImage = true;
-  if (processed != 0) return static_cast<quorix_status>(engine.status);
+  if (processed != 0) {
+    return engine.lastCaptureOverLimit ? QUORIX_CAPTURE_TOO_LARGE : static_cast<quorix_status>(engine.status);
+  }
   const int16_t count = engine.captures[engine.currentCapture].nodeCount;
-  if (count > quorix::kFPCodeMaxMinutiae) return QUORIX_CAPTURE_TOO_LARGE;
   const std::size_t needed = static_cast<std::size_t>(quorix::kRecordHeaderSize) +
                              static_cast<std::size_t>(quorix::kFPCodeMinutiaSize) * static_cast<std::size_t>(count);
   *length = needed;

@@ -11,7 +11,6 @@
 namespace quorix {
 namespace {
 
-
 // The first relation whose distance is at least `value`.
 inline int32_t Lookup(const DistanceIndex& index, int32_t value, int32_t count) {
   const int32_t offset = value - index.origin;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/allocation.h"
+#include "engine/capture_pipeline.h"
 #include "engine/enrollment_streak.h"
 #include "engine/export_sequences.h"
 #include "quorixc.h"
@@ -118,6 +120,40 @@ TEST(Engine, IdentifyFindNeedsACompletedCapture) {
   ASSERT_EQ(IdentifyInit(engine, image.data(), 64, 64), 0);
   InitQuorix(engine, 2);
   EXPECT_EQ(IdentifyFind(engine, good.data()), StatusNoMemory) << "after InitQuorix";
+}
+
+// A capture that finds one minutia more than its export can use fails with -1 during the
+// extraction: it is never counted, its table is gone at once, and nothing can score it.
+TEST(Engine, ACaptureOverItsLimitFailsInTheExtraction) {
+  std::vector<uint8_t> noise(200 * 200);
+  uint32_t state = 0x2545F491u;
+  for (uint8_t& pixel : noise) {
+    state = state * 1664525u + 1013904223u;
+    pixel = static_cast<uint8_t>(state >> 24);
+  }
+  ScopedEngine scoped;
+  Engine& engine = scoped.engine;
+  ASSERT_TRUE(ResetForImage(engine, 200, 200));
+  ASSERT_EQ(ProcessCapture(engine, noise.data(), StageNone), 0);
+  const int16_t count = engine.currentMinutiaCount;
+  ASSERT_GT(count, 20) << "the noise no longer gives minutiae";
+
+  struct Case {
+    int32_t limit;
+    int16_t expected;
+  };
+  for (const Case& c : {Case{count, 0}, Case{count - 1, StatusNoMemory}, Case{1, StatusNoMemory}}) {
+    const int64_t held = BlocksHeld();
+    ASSERT_TRUE(ResetForImage(engine, 200, 200));
+    EXPECT_EQ(ProcessCapture(engine, noise.data(), StageNone, c.limit), c.expected) << "limit " << c.limit;
+    EXPECT_EQ(engine.status, c.expected);
+    EXPECT_EQ(engine.captureCount, c.expected == 0 ? 1 : 0) << "limit " << c.limit;
+    EXPECT_EQ(engine.lastCaptureOverLimit, c.expected != 0);
+    if (c.expected != 0) {
+      EXPECT_LE(BlocksHeld(), held) << "the refused capture's table is released at once";
+      EXPECT_EQ(IdentifyFind(engine, MakeSyntheticTemplate().data()), StatusNoMemory);
+    }
+  }
 }
 
 TEST(Engine, StreakAnswersOneOnTheThirdCompletingCaptureInARow) {

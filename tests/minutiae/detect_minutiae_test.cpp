@@ -212,25 +212,30 @@ TEST(AddBifurcation, ClosestPairAndItsTieBreak) {
   }
 }
 
-// When the array cannot grow, the accepted ending is not recorded (its pixel is already claimed,
-// its direction point is not) and detection reports the failure at once: the other end of the
-// segment, which would still fit after a later growth, is not looked at.
-TEST(DetectMinutiae, FailedGrowthEndsDetection) {
-  Skeleton image = Blank(40, 20);
-  DrawSegment(image, {5, 10}, {1, 0}, 23);
-  TableOver owner(image);
-  MinutiaTable& table = owner.table;
-  for (int32_t i = 0; i < kMinutiaInitialCapacity; ++i)
-    ASSERT_TRUE(AppendMinutia(table, Minutia{i, 0, MinutiaEnding, i, 1}));
-  ArmAllocationFailure(1);
-  const bool detected = DetectMinutiae(table);
-  ArmAllocationFailure(0);
-  EXPECT_FALSE(detected);
-  EXPECT_EQ(image.at(5, 10), LabelClaimed);
-  EXPECT_EQ(image.at(25, 10), LabelRidge);  // the unrecorded minutia's direction point
-  EXPECT_EQ(table.count, kMinutiaInitialCapacity);
-  EXPECT_EQ(table.capacity, kMinutiaInitialCapacity);
-  EXPECT_EQ(image.at(27, 10), LabelEndingCandidate);  // never checked
+// When the array cannot grow, or the table already holds the most minutiae the capture may have,
+// the accepted ending is not recorded (its pixel is already claimed, its direction point is not) and
+// detection reports the failure at once: the other end of the segment, which would still fit after
+// a later growth, is not looked at.
+TEST(DetectMinutiae, AnEndingThatCannotBeRecordedEndsDetection) {
+  for (const bool limited : {false, true}) {
+    SCOPED_TRACE(limited ? "count limit" : "failed growth");
+    Skeleton image = Blank(40, 20);
+    DrawSegment(image, {5, 10}, {1, 0}, 23);
+    TableOver owner(image);
+    MinutiaTable& table = owner.table;
+    for (int32_t i = 0; i < kMinutiaInitialCapacity; ++i)
+      ASSERT_TRUE(AppendMinutia(table, Minutia{i, 0, MinutiaEnding, i, 1}));
+    if (limited) table.countLimit = kMinutiaInitialCapacity;
+    ArmAllocationFailure(limited ? 0 : 1);
+    const bool detected = DetectMinutiae(table);
+    ArmAllocationFailure(0);
+    EXPECT_FALSE(detected);
+    EXPECT_EQ(image.at(5, 10), LabelClaimed);
+    EXPECT_EQ(image.at(25, 10), LabelRidge);  // the unrecorded minutia's direction point
+    EXPECT_EQ(table.count, kMinutiaInitialCapacity);
+    EXPECT_EQ(table.capacity, kMinutiaInitialCapacity);
+    EXPECT_EQ(image.at(27, 10), LabelEndingCandidate);  // never checked
+  }
 }
 
 // Below 16 pixels either way nothing is read or written and nothing is found.

@@ -1,5 +1,5 @@
 // The MinutiaTable's lifecycle and append rule: 400 records at first, grown by 100 with the
-// records kept, and a failed growth that changes nothing.
+// records kept, and a failed growth or a record past the count limit that changes nothing.
 #include <gtest/gtest.h>
 
 #include "base/allocation.h"
@@ -69,6 +69,20 @@ TEST(MinutiaTable, The401stRecordGrowsTheArrayTo500) {
   EXPECT_EQ(table.capacity, 600);
   ExpectNumbered(table, 501);
   ReleaseMinutiaTable(table);
+}
+
+TEST(MinutiaTable, NoRecordPastTheCountLimit) {
+  uint8_t image[1] = {};
+  MinutiaTable table{};
+  ASSERT_TRUE(InitMinutiaTable(table, image, 20, 20, kTraceLength));
+  EXPECT_EQ(table.countLimit, INT16_MAX);
+  table.countLimit = 401;
+  for (int32_t i = 0; i < 401; ++i) ASSERT_TRUE(AppendMinutia(table, Numbered(i)));
+  EXPECT_FALSE(AppendMinutia(table, Numbered(401)));
+  EXPECT_EQ(table.count, 401);
+  EXPECT_EQ(table.capacity, 500);
+  ExpectNumbered(table, 401);
+  FreeMinutiaTable(table);
 }
 
 }  // namespace

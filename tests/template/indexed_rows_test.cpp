@@ -41,7 +41,7 @@ int32_t Found(const std::vector<int16_t>& rows) {
 TEST(IndexedRows, EveryCutGivesThePlainRowsOnHandMadeLists) {
   std::mt19937 random(29);
   const Spread spreads[] = {{30, 20, 12}, {60, 40, 30}, {700, 360, 40}};
-  const int16_t tolerances[][3] = {{9, 9, 9},      {0, 0, 0},  {30, 5, 60},         {32767, 9, 9},
+  const int16_t tolerances[][3] = {{9, 9, 9},         {0, 0, 0},  {30, 5, 60},       {32767, 9, 9},
                                    {9, 32767, 32767}, {9, -1, 9}, {2000, 300, 20000}};
   int32_t found = 0;
   for (const Spread& spread : spreads) {
@@ -176,8 +176,8 @@ TEST(IndexedRows, LargeCapturesFindTheRowsOfTheDistanceCut) {
   ASSERT_EQ(RunBuilderStage(holder.builder, captures.back()->capture, StageEnroll), 0);
   int32_t found = 0;
   for (int32_t k = 1; k < 3; ++k) {
-    captures.push_back(std::make_unique<BuiltCapture>(k == 1 ? MovedCopy(random, first, 560)
-                                                             : Minutiae(random, 320, 560, 0)));
+    captures.push_back(
+        std::make_unique<BuiltCapture>(k == 1 ? MovedCopy(random, first, 560) : Minutiae(random, 320, 560, 0)));
     const Capture& live = captures.back()->capture;
     const std::vector<int16_t> reference = IndexedRows(holder.builder, live, IndexCut::DistanceOnly);
     ASSERT_EQ(IndexedRows(holder.builder, live, IndexCut::BySize), reference) << "capture " << k;
