@@ -86,7 +86,8 @@ void Nothing(Engine&) {}
 
 // The minutiae a noise image gives, from CreateFPCode's record (0 when it is refused).
 double FPCodeMinutiae(const std::vector<uint8_t>& code, int16_t result) {
-  return result > 0 ? ReadU16(code.data() + kFPCodeCountOffset) : 0.0;
+  // Lengths past 32767 come back as negative 16-bit values below the status codes.
+  return result > 0 || result < -5 ? ReadU16(code.data() + kFPCodeCountOffset) : 0.0;
 }
 
 // CreateFPCode of an image, measured like the worst cases.
