@@ -82,7 +82,7 @@ TEST(MinutiaTable, NoRecordPastTheCountLimit) {
   EXPECT_EQ(table.count, 401);
   EXPECT_EQ(table.capacity, 500);
   ExpectNumbered(table, 401);
-  FreeMinutiaTable(table);
+  ReleaseMinutiaTable(table);
 }
 
 }  // namespace
