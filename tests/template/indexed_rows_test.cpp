@@ -83,7 +83,7 @@ struct BuiltCapture {
     const auto n = static_cast<int16_t>(minutiae.size());
     capture.nodes = AllocateArray<MinutiaNode>(n);
     EXPECT_NE(capture.nodes, nullptr);
-    EXPECT_EQ(BuildCaptureNodes(capture, minutiae.data(), n), 0);
+    EXPECT_TRUE(BuildCaptureNodes(capture, minutiae.data(), n));
   }
   ~BuiltCapture() { ReleaseCaptureNodes(capture); }
   BuiltCapture(const BuiltCapture&) = delete;
