@@ -129,8 +129,8 @@ void BM_WorstCreateFPCode(benchmark::State& state) {
   const auto side = static_cast<int32_t>(state.range(0));
   MeasureCreateFPCode(state, NoiseImage(side, 9), side, side);
 }
-// 2500 x 2500 gives nearly the most minutiae an FP code holds; larger images are refused during
-// the extraction, after an enhancement that grows with the area.
+// 2000 x 2000 gives 5 158 minutiae; from 2500 x 2500 (8 309) on, more than an FP code holds, so
+// these are refused during the extraction, after an enhancement that grows with the area.
 BENCHMARK(BM_WorstCreateFPCode)
     ->Arg(500)
     ->Arg(1000)
