@@ -33,10 +33,11 @@ constexpr int32_t kFPCodeMaxMinutiae = 8190;  // the largest count whose length 
 // The most minutiae an FP code may hold to be scored as a probe. FP code minutiae carry no type and
 // so may correspond to either type, and a score counts only the Template rows reached, never the
 // probe minutiae left over: a code crowded with minutiae reaches rows by sheer number. Random codes
-// of 110 minutiae on a 150-pixel square already score 25 against some enrolled real Templates (one
-// try in about 3 000; 120 minutiae have scored 58), while real prints give at most 81 (both shared
-// sets, every mode). Every path that scores an FP code refuses a larger one as a bad count;
-// CreateFPCode still writes whatever it finds.
+// on a 130- to 150-pixel square have scored 25 against some enrolled real Templates from 96 minutiae
+// on (about one try in 15 000 at 96, one in 3 000 at 110; 120 minutiae have scored 58), while real
+// prints give at most 81 (both shared sets, every mode): the limit sits between the two, where they
+// nearly meet. Every path that scores an FP code refuses a larger one as a bad count; CreateFPCode
+// still writes whatever it finds.
 constexpr int32_t kFPCodeProbeMaxMinutiae = 96;
 
 }  // namespace quorix
