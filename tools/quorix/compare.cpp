@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "capture_resolution.h"
 #include "commands.h"
 #include "pair_prints.h"
 
@@ -15,10 +16,12 @@ int ComparePrints(const Command& command, const Arguments& arguments) {
   if (!ReadModeOption(command, arguments, mode)) return kExitError;
   int64_t threshold = -1;
   if (!ReadThresholdOption(command, arguments, threshold)) return kExitError;
+  int ppi = kNativePpi;
+  if (!ReadSensorDpiOption(command, arguments, ppi)) return kExitError;
   FingerprintEngine engine(mode);
   PairPrint first, second;
-  if (!LoadPairPrint(engine, arguments.positionals[0], first) ||
-      !LoadPairPrint(engine, arguments.positionals[1], second)) {
+  if (!LoadPairPrint(engine, arguments.positionals[0], ppi, first) ||
+      !LoadPairPrint(engine, arguments.positionals[1], ppi, second)) {
     return kExitError;
   }
   PairComparer comparer;
@@ -43,7 +46,7 @@ int ComparePrints(const Command& command, const Arguments& arguments) {
 const Command kCompareCommand{
     "compare",
     "pair-matcher similarity of two prints (images, FP codes, finger records)",
-    "quorix compare PRINT PRINT [--threshold S] [--mode N]",
+    "quorix compare PRINT PRINT [--threshold S] [--mode N] [--dpi N]",
     "Compares two prints with the pair matcher: each is an image (made into an FP code in the\n"
     "mode given), an FP code (from 'quorix extract -o') or a finger record (.qfr, from 'quorix\n"
     "enroll --keep-captures', compared as its best capture); ISO/IEC 19794-2, ANSI INCITS 378 and\n"
@@ -52,10 +55,12 @@ const Command kCompareCommand{
     "not depend on where the finger lay or how it was turned. With --threshold: exit status 0\n"
     "when the similarity is at least S (accepted), 1 when below, 2 on an error. Thresholds\n"
     "measured on the shared sets: 23 (FMR 1 %), 31 (0.1 %), 39 (0.01 %).\n",
-    "  --threshold S  accept similarities of at least S (0 to 100)\n",
+    "  --threshold S  accept similarities of at least S (0 to 100)\n"
+    "  --dpi N        the sensor's resolution (200 to 2000 ppi, default 500): images are\n"
+    "                 resampled to 500 ppi before processing\n",
     "  quorix compare 101_1.pgm 101_2.pgm\n"
     "  quorix compare codes/101_7.fpc 101.qfr --threshold 31\n",
-    {kModeOption, {"--threshold", nullptr, true}},
+    {kModeOption, {"--threshold", nullptr, true}, kDpiOption},
     ComparePrints,
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "capture_resolution.h"
 #include "commands.h"
 #include "distinct_outputs.h"
 #include "file_io.h"
@@ -91,6 +92,8 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
   const std::string& target = output != nullptr ? *output : *galleryPath;
   int16_t mode = kDefaultMode;
   if (!ReadModeOption(command, arguments, mode)) return kExitError;
+  int ppi = kNativePpi;
+  if (!ReadSensorDpiOption(command, arguments, ppi)) return kExitError;
 
   FingerprintEngine engine(mode);
   FingerprintEngine captureEngine(mode);
@@ -103,7 +106,7 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
     const std::string& path = images[i];
     LoadedImage loaded;
     std::string error;
-    if (!LoadGreyImage(path, loaded, error)) {
+    if (!LoadCapture(path, ppi, loaded, error)) {
       ReportError(path, error + "; nothing written");
       return kExitError;
     }
@@ -164,7 +167,8 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
 const Command kEnrollCommand{
     "enroll",
     "make a finger's Template from several captures",
-    "quorix enroll IMAGE... (-o TEMPLATE | --gallery G.db --id ID [--finger LABEL]) [--mode N] [--keep-captures]",
+    "quorix enroll IMAGE... (-o TEMPLATE | --gallery G.db --id ID [--finger LABEL]) [--mode N] [--keep-captures] "
+    "[--dpi N]",
     "Feeds the captures of one finger to the library in the order given, printing each answer,\n"
     "until enrollment is complete; then writes the Template (825 bytes: the finger's twelve most\n"
     "stable minutiae with their mutual distances and angles; no positions, no image). It\n"
@@ -179,14 +183,17 @@ const Command kEnrollCommand{
     "  --keep-captures        also write the finger record (TEMPLATE.qfr)\n"
     "  --gallery G.db         store the Template in this gallery file (quorix gallery create)\n"
     "  --id ID                ... under this id (refused if the gallery holds it already)\n"
-    "  --finger LABEL         ... with this finger label (e.g. 'left index')\n",
+    "  --finger LABEL         ... with this finger label (e.g. 'left index')\n"
+    "  --dpi N                the sensor's resolution (200 to 2000 ppi, default 500): the images\n"
+    "                         are resampled to 500 ppi before processing\n",
     "  quorix enroll 101_1.pgm 101_2.pgm 101_3.pgm 101_4.pgm 101_5.pgm -o 101.tpl\n",
     {kModeOption,
      kOutputOption,
      {"--keep-captures", nullptr, false},
      {"--gallery", nullptr, true},
      {"--id", nullptr, true},
-     {"--finger", nullptr, true}},
+     {"--finger", nullptr, true},
+     kDpiOption},
     RunEnroll,
 };
 

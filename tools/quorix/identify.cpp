@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "capture_resolution.h"
 #include "commands.h"
 #include "file_io.h"
 #include "folder_listing.h"
@@ -166,19 +167,22 @@ int RunIdentify(const Command& command, const Arguments& arguments) {
   if (!ReadThreadsOption(command, arguments, threads)) return kExitError;
   bool pairs = false;
   if (!ReadMatcherOption(command, arguments, pairs)) return kExitError;
+  int ppi = kNativePpi;
+  if (!ReadSensorDpiOption(command, arguments, ppi)) return kExitError;
   const std::string& probePath = arguments.positionals[0];
   if (pairs && galleryFile != nullptr) {
-    return IdentifyPairsInGalleryFile(probePath, *galleryFile, mode, static_cast<std::size_t>(top), threads);
+    return IdentifyPairsInGalleryFile(probePath, ppi, *galleryFile, mode, static_cast<std::size_t>(top), threads);
   }
   if (pairs)
-    return IdentifyPairsInFolder(probePath, arguments.positionals[1], mode, static_cast<std::size_t>(top), threads);
+    return IdentifyPairsInFolder(probePath, ppi, arguments.positionals[1], mode, static_cast<std::size_t>(top),
+                                 threads);
   if (galleryFile != nullptr) {
-    return IdentifyInGalleryFile(probePath, *galleryFile, mode, static_cast<std::size_t>(top), threads);
+    return IdentifyInGalleryFile(probePath, ppi, *galleryFile, mode, static_cast<std::size_t>(top), threads);
   }
   const std::string& dir = arguments.positionals[1];
   Probe probe;
   std::vector<GalleryEntry> gallery;
-  if (!LoadProbe(probePath, probe) || !ListGallery(dir, gallery)) return kExitError;
+  if (!LoadProbe(probePath, ppi, probe) || !ListGallery(dir, gallery)) return kExitError;
   int workers = 1;
   Timings timings;
   if (!ScoreGallery(probePath, probe, gallery, threads, mode, workers, timings)) return kExitError;
@@ -215,7 +219,7 @@ const Command kIdentifyCommand{
     "identify",
     "rank a gallery of Templates against a probe",
     "quorix identify PROBE GALLERY_DIR | PROBE --gallery G.db  [--top K] [--threads N] [--mode N] "
-    "[--matcher exact|pairs]",
+    "[--matcher exact|pairs] [--dpi N]",
     "Scores PROBE, an image or an FP code file, against every Template (*.tpl) in GALLERY_DIR\n"
     "(not its subfolders) and lists the best K, highest score first, equal scores by file name.\n"
     "An image is processed once per thread (IdentifyInit) and each Template then scored with\n"
@@ -235,11 +239,13 @@ const Command kIdentifyCommand{
     "  --top K      list the K best (default 10; 0 lists all)\n"
     "  --threads N  worker threads, each with its own engine (default: the processors; at\n"
     "               most one per 64 Templates, since each processes the probe image once)\n"
-    "  --matcher M  exact (default: Templates, the classic scores) or pairs (finger records)\n",
+    "  --matcher M  exact (default: Templates, the classic scores) or pairs (finger records)\n"
+    "  --dpi N      the probe sensor's resolution (200 to 2000 ppi, default 500): an image is\n"
+    "               resampled to 500 ppi before processing\n",
     "  quorix identify 101_8.pgm gallery/ --top 5\n"
     "  quorix identify 101_8.pgm gallery/ --matcher pairs\n"
     "  quorix identify 101_8.pgm --gallery people.db --matcher pairs\n",
-    {kModeOption, {"--top", nullptr, true}, kThreadsOption, {"--gallery", nullptr, true}, kMatcherOption},
+    {kModeOption, {"--top", nullptr, true}, kThreadsOption, {"--gallery", nullptr, true}, kMatcherOption, kDpiOption},
     RunIdentify,
 };
 

@@ -21,10 +21,10 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 }  // namespace
 
-int IdentifyInGalleryFile(const std::string& probePath, const std::string& galleryPath, int16_t mode, std::size_t top,
-                          int threads) {
+int IdentifyInGalleryFile(const std::string& probePath, int ppi, const std::string& galleryPath, int16_t mode,
+                          std::size_t top, int threads) {
   Probe probe;
-  if (!LoadProbe(probePath, probe)) return kExitError;
+  if (!LoadProbe(probePath, ppi, probe)) return kExitError;
   GalleryFile file;
   if (!OpenGalleryFile(galleryPath, true, file)) return kExitError;
   Gallery gallery;

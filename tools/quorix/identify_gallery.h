@@ -10,7 +10,7 @@
 namespace quorix::tool {
 
 // Lists the best `top` (0: all) and the timings; the exit status.
-int IdentifyInGalleryFile(const std::string& probePath, const std::string& galleryPath, int16_t mode, std::size_t top,
-                          int threads);
+int IdentifyInGalleryFile(const std::string& probePath, int ppi, const std::string& galleryPath, int16_t mode,
+                          std::size_t top, int threads);
 
 }  // namespace quorix::tool

@@ -67,12 +67,12 @@ std::string SecondsText(double seconds) {
 
 }  // namespace
 
-int IdentifyPairsInFolder(const std::string& probePath, const std::string& dir, int16_t mode, std::size_t top,
+int IdentifyPairsInFolder(const std::string& probePath, int ppi, const std::string& dir, int16_t mode, std::size_t top,
                           int threads) {
   FingerprintEngine engine(mode);
   PairPrint probe;
   std::vector<std::filesystem::path> files;
-  if (!LoadPairPrint(engine, probePath, probe) ||
+  if (!LoadPairPrint(engine, probePath, ppi, probe) ||
       !ListFolderFiles(dir, kFingerRecordExtension,
                        "no finger records (*.qfr) in this folder: make them with 'quorix enroll --keep-captures'",
                        files)) {
@@ -106,11 +106,11 @@ int IdentifyPairsInFolder(const std::string& probePath, const std::string& dir, 
   return kExitError;
 }
 
-int IdentifyPairsInGalleryFile(const std::string& probePath, const std::string& galleryPath, int16_t mode,
+int IdentifyPairsInGalleryFile(const std::string& probePath, int ppi, const std::string& galleryPath, int16_t mode,
                                std::size_t top, int threads) {
   FingerprintEngine engine(mode);
   PairPrint probe;
-  if (!LoadPairPrint(engine, probePath, probe)) return kExitError;
+  if (!LoadPairPrint(engine, probePath, ppi, probe)) return kExitError;
   GalleryFile file;
   if (!OpenGalleryFile(galleryPath, true, file)) return kExitError;
   Gallery gallery;

@@ -10,9 +10,9 @@
 namespace quorix::tool {
 
 // Lists the best `top` (0: all) by similarity; the exit status.
-int IdentifyPairsInFolder(const std::string& probePath, const std::string& dir, int16_t mode, std::size_t top,
+int IdentifyPairsInFolder(const std::string& probePath, int ppi, const std::string& dir, int16_t mode, std::size_t top,
                           int threads);
-int IdentifyPairsInGalleryFile(const std::string& probePath, const std::string& galleryPath, int16_t mode,
+int IdentifyPairsInGalleryFile(const std::string& probePath, int ppi, const std::string& galleryPath, int16_t mode,
                                std::size_t top, int threads);
 
 }  // namespace quorix::tool

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "capture_resolution.h"
 #include "file_io.h"
 #include "image_io.h"
 #include "record_formats.h"
@@ -18,10 +19,10 @@ constexpr uint8_t kFingerRecordKind = 2;
 
 }  // namespace
 
-bool FPCodeOfImage(FingerprintEngine& engine, const std::string& path, std::vector<uint8_t>& code) {
+bool FPCodeOfImage(FingerprintEngine& engine, const std::string& path, int ppi, std::vector<uint8_t>& code) {
   LoadedImage loaded;
   std::string error;
-  if (!LoadGreyImage(path, loaded, error)) {
+  if (!LoadCapture(path, ppi, loaded, error)) {
     ReportError(path, error);
     return false;
   }
@@ -35,7 +36,7 @@ bool FPCodeOfImage(FingerprintEngine& engine, const std::string& path, std::vect
   return true;
 }
 
-bool LoadPairPrint(FingerprintEngine& engine, const std::string& path, PairPrint& loaded) {
+bool LoadPairPrint(FingerprintEngine& engine, const std::string& path, int ppi, PairPrint& loaded) {
   std::vector<uint8_t> bytes;
   if (!ReadPrintOrRecord(path, bytes)) return false;
   std::string kind;
@@ -47,7 +48,7 @@ bool LoadPairPrint(FingerprintEngine& engine, const std::string& path, PairPrint
     ReportError(path, "this is a Template; the pair matcher compares images, FP codes and finger records");
     return false;
   } else if (LooksLikeImage(path, bytes) && GuessRecordKind(path, bytes) != RecordKind::FPCode) {
-    if (!FPCodeOfImage(engine, path, bytes)) return false;
+    if (!FPCodeOfImage(engine, path, ppi, bytes)) return false;
     kind = "image";
   } else {
     kind = "FP code";

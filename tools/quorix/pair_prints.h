@@ -19,10 +19,11 @@ struct PairPrint {
 };
 
 // False after reporting (as "quorix: PATH: ...") what is wrong with the file.
-bool LoadPairPrint(FingerprintEngine& engine, const std::string& path, PairPrint& loaded);
+// An image is first resampled from `ppi` to 500 ppi (see capture_resolution.h).
+bool LoadPairPrint(FingerprintEngine& engine, const std::string& path, int ppi, PairPrint& loaded);
 
 // The FP code of an image file; false after reporting.
-bool FPCodeOfImage(FingerprintEngine& engine, const std::string& path, std::vector<uint8_t>& code);
+bool FPCodeOfImage(FingerprintEngine& engine, const std::string& path, int ppi, std::vector<uint8_t>& code);
 
 // --matcher exact|pairs (default exact); false after reporting a bad value.
 inline const OptionSpec kMatcherOption{"--matcher", nullptr, true};

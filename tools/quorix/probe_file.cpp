@@ -2,6 +2,7 @@
 // code, an FP code is checked, anything else must decode as an image.
 #include "probe_file.h"
 
+#include "capture_resolution.h"
 #include "cli.h"
 #include "file_io.h"
 #include "record_formats.h"
@@ -9,7 +10,7 @@
 
 namespace quorix::tool {
 
-bool LoadProbe(const std::string& path, Probe& probe) {
+bool LoadProbe(const std::string& path, int ppi, Probe& probe) {
   std::vector<uint8_t> bytes;
   if (!ReadPrintOrRecord(path, bytes)) return false;
   const RecordKind kind = GuessRecordKind(path, bytes);
@@ -29,7 +30,7 @@ bool LoadProbe(const std::string& path, Probe& probe) {
     return true;
   }
   std::string error;
-  if (!LoadGreyImage(path, probe.image, error)) {
+  if (!LoadCapture(path, ppi, probe.image, error)) {
     ReportError(path, error);
     return false;
   }

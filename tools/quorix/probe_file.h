@@ -19,6 +19,7 @@ struct Probe {
 };
 
 // Reads the probe; false after reporting what is wrong with it.
-bool LoadProbe(const std::string& path, Probe& probe);
+// An image is resampled from `ppi` to 500 ppi.
+bool LoadProbe(const std::string& path, int ppi, Probe& probe);
 
 }  // namespace quorix::tool

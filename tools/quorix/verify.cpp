@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "capture_resolution.h"
 #include "commands.h"
 #include "file_io.h"
 #include "image_io.h"
@@ -25,7 +26,8 @@ int MinutiaeFound(int score) {
 }
 
 // Scores the probe; false after reporting why it could not.
-bool ScoreProbe(FingerprintEngine& engine, const std::string& path, std::span<const uint8_t> templ, int& score) {
+bool ScoreProbe(FingerprintEngine& engine, const std::string& path, int ppi, std::span<const uint8_t> templ,
+                int& score) {
   std::vector<uint8_t> bytes;
   if (!ReadPrintOrRecord(path, bytes)) return false;
   const RecordKind kind = GuessRecordKind(path, bytes);
@@ -44,7 +46,7 @@ bool ScoreProbe(FingerprintEngine& engine, const std::string& path, std::span<co
   } else {
     LoadedImage loaded;
     std::string error;
-    if (!LoadGreyImage(path, loaded, error)) {
+    if (!LoadCapture(path, ppi, loaded, error)) {
       ReportError(path, error);
       return false;
     }
@@ -68,6 +70,8 @@ int RunVerify(const Command& command, const Arguments& arguments) {
   if (!ReadModeOption(command, arguments, mode)) return kExitError;
   int64_t threshold = -1;
   if (!ReadThresholdOption(command, arguments, threshold)) return kExitError;
+  int ppi = kNativePpi;
+  if (!ReadSensorDpiOption(command, arguments, ppi)) return kExitError;
   const std::string& probe = arguments.positionals[0];
   const std::string& templatePath = arguments.positionals[1];
   std::vector<uint8_t> templ;
@@ -78,7 +82,7 @@ int RunVerify(const Command& command, const Arguments& arguments) {
   }
   FingerprintEngine engine(mode);
   int score = 0;
-  if (!ScoreProbe(engine, probe, templ, score)) return kExitError;
+  if (!ScoreProbe(engine, probe, ppi, templ, score)) return kExitError;
   std::printf("%s against %s: score %d of 100 (%d of the Template's 12 minutiae found)\n", probe.c_str(),
               templatePath.c_str(), score, MinutiaeFound(score));
   if (threshold < 0) return kExitOk;
@@ -93,7 +97,7 @@ int RunVerify(const Command& command, const Arguments& arguments) {
 const Command kVerifyCommand{
     "verify",
     "score a probe image or FP code against a Template",
-    "quorix verify PROBE TEMPLATE [--threshold S] [--mode N] [--matcher exact|pairs]",
+    "quorix verify PROBE TEMPLATE [--threshold S] [--mode N] [--matcher exact|pairs] [--dpi N]",
     "Scores PROBE, an image or an FP code file (from 'quorix extract -o'), against TEMPLATE: the\n"
     "(ISO/IEC 19794-2, ANSI INCITS 378 and NIST .xyt minutiae records are taken as FP codes)\n"
     "percentage 0..100 of the Template's twelve minutiae found again in the probe. The library\n"
@@ -102,10 +106,12 @@ const Command kVerifyCommand{
     "With --matcher pairs, TEMPLATE is a finger record (.qfr) or an FP code instead, and the\n"
     "pair matcher's similarity is printed (as 'quorix compare').\n",
     "  --threshold S  accept scores of at least S (0 to 100)\n"
-    "  --matcher M    exact (default: the Template's score) or pairs (a finger record)\n",
+    "  --matcher M    exact (default: the Template's score) or pairs (a finger record)\n"
+    "  --dpi N        the probe sensor's resolution (200 to 2000 ppi, default 500): an image is\n"
+    "                 resampled to 500 ppi before processing\n",
     "  quorix verify 101_7.pgm 101.tpl --threshold 25\n"
     "  quorix verify codes/101_7.fpc 101.tpl\n",
-    {kModeOption, {"--threshold", nullptr, true}, kMatcherOption},
+    {kModeOption, {"--threshold", nullptr, true}, kMatcherOption, kDpiOption},
     RunVerify,
 };
 

@@ -1,0 +1,83 @@
+// --dpi in the tool: a print drawn at 1000 ppi (each pixel doubled) and read with --dpi 1000 gives
+// exactly the scores of the print itself, in verify, compare and identify; --dpi 500 changes
+// nothing; resolutions out of range are refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_data.h"
+#include "tool_runner.h"
+
+namespace quorix::test {
+namespace {
+
+constexpr const char* kSet = "fvc2002_db1_b";
+
+GreyImage Doubled(const GreyImage& image) {
+  GreyImage big{image.width * 2, image.height * 2, {}};
+  big.pixels.resize(static_cast<size_t>(big.width) * static_cast<size_t>(big.height));
+  for (int32_t y = 0; y < big.height; ++y) {
+    for (int32_t x = 0; x < big.width; ++x) {
+      big.pixels[static_cast<size_t>(y) * static_cast<size_t>(big.width) + static_cast<size_t>(x)] =
+          image.pixels[static_cast<size_t>(y / 2) * static_cast<size_t>(image.width) + static_cast<size_t>(x / 2)];
+    }
+  }
+  return big;
+}
+
+// The output from the first line that names a score or similarity, without the file names.
+std::string Scores(const ToolRun& run, const std::string& probe) {
+  std::string out = run.out;
+  for (size_t at = out.find(probe); at != std::string::npos; at = out.find(probe)) out.erase(at, probe.size());
+  return out.substr(0, out.find(" in "));  // timings last
+}
+
+TEST(SensorResolution, DoubledPrintsReadAt1000PpiScoreAsThePrints) {
+  if (!HaveDir(FingerprintSetDir(kSet))) GTEST_SKIP() << "shared prints absent";
+  ScratchDir dir;
+  const std::string original = (FingerprintSetDir(kSet) / "101_7.pgm").string();
+  WritePgm(dir / "big.pgm", Doubled(SharedPrint(kSet, "101_7.pgm")));
+  std::vector<std::string> enroll{"enroll"};
+  for (int i = 1; i <= 6; ++i)
+    enroll.push_back((FingerprintSetDir(kSet) / ("101_" + std::to_string(i) + ".pgm")).string());
+  for (const std::string& more : {std::string("-o"), dir / "101.tpl", std::string("--keep-captures")}) {
+    enroll.push_back(more);
+  }
+  ASSERT_EQ(RunTool(enroll).exitCode, 0);
+
+  const std::vector<std::vector<std::string>> commands = {
+      {"verify", "PROBE", dir / "101.tpl"},
+      {"verify", "PROBE", dir / "101.qfr", "--matcher", "pairs"},
+      {"compare", "PROBE", dir / "101.qfr"},
+      {"identify", "PROBE", dir.path.string()},
+      {"identify", "PROBE", dir.path.string(), "--matcher", "pairs"},
+  };
+  for (std::vector<std::string> arguments : commands) {
+    arguments[1] = original;
+    const ToolRun plain = RunTool(arguments);
+    ASSERT_EQ(plain.exitCode, 0) << arguments[0] << plain.err;
+    arguments.push_back("--dpi");
+    arguments.push_back("500");
+    const ToolRun at500 = RunTool(arguments);
+    EXPECT_EQ(at500.err, plain.err) << arguments[0];
+    EXPECT_EQ(Scores(at500, original), Scores(plain, original)) << arguments[0];
+    arguments[1] = dir / "big.pgm";
+    arguments.back() = "1000";
+    const ToolRun big = RunTool(arguments);
+    ASSERT_EQ(big.exitCode, 0) << arguments[0] << big.err;
+    EXPECT_NE(big.err.find("resampled from 1000 ppi"), std::string::npos) << big.err;
+    EXPECT_EQ(Scores(big, dir / "big.pgm"), Scores(plain, original)) << arguments[0];
+  }
+}
+
+TEST(SensorResolution, ResolutionsOutOfRangeAreRefused) {
+  for (const char* dpi : {"199", "2001", "x"}) {
+    const ToolRun run = RunTool({"compare", "a.pgm", "b.pgm", "--dpi", dpi});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("--dpi takes a resolution from 200 to 2000"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace quorix::test
