@@ -19,19 +19,6 @@ quorix::GreyImage Made(int32_t width, int32_t height, std::vector<uint8_t> pixel
 
 quorix::GreyImage FromShared(const test::GreyImage& print) { return Made(print.width, print.height, print.pixels); }
 
-// Every pixel doubled in both directions: the print as a 1000 ppi sensor with coarse cells would give it.
-quorix::GreyImage Doubled(const quorix::GreyImage& image) {
-  quorix::GreyImage big{image.width * 2, image.height * 2, {}};
-  big.pixels.resize(static_cast<size_t>(big.width) * static_cast<size_t>(big.height));
-  for (int32_t y = 0; y < big.height; ++y) {
-    for (int32_t x = 0; x < big.width; ++x) {
-      big.pixels[static_cast<size_t>(y) * static_cast<size_t>(big.width) + static_cast<size_t>(x)] =
-          image.pixels[static_cast<size_t>(y / 2) * static_cast<size_t>(image.width) + static_cast<size_t>(x / 2)];
-    }
-  }
-  return big;
-}
-
 TEST(Resampling, HandMadeImagesGiveTheirExactPixels) {
   struct Case {
     const char* name;
@@ -88,11 +75,12 @@ class ResampledPrints : public ::testing::Test {
 };
 
 TEST_F(ResampledPrints, At500AndFromDoubledPixelsTheRecordsAreThePrints) {
-  const quorix::GreyImage print = FromShared(SharedPrint(kSet, "103_2.pgm"));
+  const test::GreyImage shared = SharedPrint(kSet, "103_2.pgm");
+  const quorix::GreyImage print = FromShared(shared);
   const Result<quorix::GreyImage> same = ResampleTo500Ppi(print.view(), 500);
   ASSERT_EQ(same.status, Status::Ok);
   EXPECT_EQ(same.value.pixels, print.pixels);
-  const Result<quorix::GreyImage> back = ResampleTo500Ppi(Doubled(print).view(), 1000);
+  const Result<quorix::GreyImage> back = ResampleTo500Ppi(FromShared(PixelsDoubled(shared)).view(), 1000);
   ASSERT_EQ(back.status, Status::Ok);
   EXPECT_EQ(back.value.pixels, print.pixels);
   EXPECT_EQ(Code(back.value), Code(print));

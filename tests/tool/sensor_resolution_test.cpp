@@ -14,18 +14,6 @@ namespace {
 
 constexpr const char* kSet = "fvc2002_db1_b";
 
-GreyImage Doubled(const GreyImage& image) {
-  GreyImage big{image.width * 2, image.height * 2, {}};
-  big.pixels.resize(static_cast<size_t>(big.width) * static_cast<size_t>(big.height));
-  for (int32_t y = 0; y < big.height; ++y) {
-    for (int32_t x = 0; x < big.width; ++x) {
-      big.pixels[static_cast<size_t>(y) * static_cast<size_t>(big.width) + static_cast<size_t>(x)] =
-          image.pixels[static_cast<size_t>(y / 2) * static_cast<size_t>(image.width) + static_cast<size_t>(x / 2)];
-    }
-  }
-  return big;
-}
-
 // The output from the first line that names a score or similarity, without the file names.
 std::string Scores(const ToolRun& run, const std::string& probe) {
   std::string out = run.out;
@@ -37,7 +25,7 @@ TEST(SensorResolution, DoubledPrintsReadAt1000PpiScoreAsThePrints) {
   if (!HaveDir(FingerprintSetDir(kSet))) GTEST_SKIP() << "shared prints absent";
   ScratchDir dir;
   const std::string original = (FingerprintSetDir(kSet) / "101_7.pgm").string();
-  WritePgm(dir / "big.pgm", Doubled(SharedPrint(kSet, "101_7.pgm")));
+  WritePgm(dir / "big.pgm", PixelsDoubled(SharedPrint(kSet, "101_7.pgm")));
   std::vector<std::string> enroll{"enroll"};
   for (int i = 1; i <= 6; ++i)
     enroll.push_back((FingerprintSetDir(kSet) / ("101_" + std::to_string(i) + ".pgm")).string());
