@@ -41,6 +41,7 @@ constexpr Figure kFigures[] = {
     {"BM_PairCompare", "pair matcher, one comparison", TargetKind::AtMost, 20.0, nullptr},
     {"BM_PairPrepare", "pair matcher, preparation", TargetKind::AtMost, 300.0, nullptr},
     {"BM_PairIdentify", "pair matcher, 1:N per entry", TargetKind::AtMost, 20.0, nullptr},
+    {"BM_PairCompareCApi", "pair matcher, one C call", TargetKind::None, 0.0, nullptr},
     {"BM_CreateTemplateCapture", "CreateTemplate, one capture", TargetKind::TimesFigure, 1.5, "BM_CreateFPCode/2"},
     {"BM_CreateFPCode/2", "CreateFPCode, mode 2", TargetKind::AtMost, 6000.0, nullptr},
     {"BM_CreateFPCode/1", "CreateFPCode, mode 1", TargetKind::AtMost, 10000.0, nullptr},
@@ -183,6 +184,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     const Result* identify = Find("BM_PairIdentify");
     if (verify != nullptr && identify != nullptr) {
       std::printf("pair matcher / VerifyFPCode: 1:N search per entry %s\n", Ratio(identify->us / verify->us).c_str());
+    }
+    // What a C entry adds to a comparison: the float guard and the argument checks.
+    const Result* call = Find("BM_PairCompareCApi");
+    const Result* guard = Find("BM_FloatEnvironmentGuard");
+    if (compare != nullptr && call != nullptr) {
+      std::printf("pair matcher, C call - bare comparison: %.3f us (%.1f %% of a comparison)", call->us - compare->us,
+                  100.0 * (call->us - compare->us) / compare->us);
+      if (guard != nullptr) std::printf("; the float guard alone: %.3f us", guard->us);
+      std::printf("\n");
     }
     std::printf("\n");
   }

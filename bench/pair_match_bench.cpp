@@ -1,8 +1,10 @@
 // The pair matcher on prepared records: one comparison of a probe with each entry of a gallery of
 // 1 000 prepared FP codes (the shared prints' codes repeated), the way a 1:N search runs, both
-// directly and through the in-memory gallery's search on one thread; and the preparation of one FP
-// code. Figures per comparison and per preparation, medians over the probes, with the spread of
-// the probes' own medians (fastest, quartiles, slowest) beside them.
+// directly, through the in-memory gallery's search on one thread, and one C call each
+// (quorix_pair_compare: its float guard and argument checks, so that their share shows beside the
+// bare comparison); and the preparation of one FP code. Figures per comparison and per
+// preparation, medians over the probes, with the spread of the probes' own medians (fastest,
+// quartiles, slowest) beside them.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -10,6 +12,7 @@
 #include "bench_data.h"
 #include "gallery/pair_gallery.h"
 #include "match/record_set.h"
+#include "quorix/match.h"
 
 namespace quorix::bench {
 namespace {
@@ -91,6 +94,37 @@ void BM_PairCompare(benchmark::State& state) {
   ReleaseAll(prepared);
 }
 BENCHMARK(BM_PairCompare)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PairCompareCApi(benchmark::State& state) {
+  if (SkipWithoutPrints(state)) return;
+  const auto& codes = FPCodes();
+  std::vector<quorix_pair_print*> prints(codes.size(), nullptr);
+  quorix_pair_comparer* comparer = nullptr;
+  bool ok = quorix_pair_comparer_create(&comparer) == QUORIX_OK;
+  for (size_t p = 0; ok && p < codes.size(); ++p) {
+    ok = quorix_pair_print_create(codes[p].data(), codes[p].size(), &prints[p]) == QUORIX_OK;
+  }
+  ProbeTimes timer(codes.size());
+  for (auto _ : state) {
+    for (size_t p = kProbeImpression; ok && p < prints.size(); p += kImpressions) {
+      int32_t best = 0;
+      const auto start = std::chrono::steady_clock::now();
+      for (size_t g = 0; g < kGallerySize; ++g) {
+        int32_t similarity = 0;
+        ok = quorix_pair_compare(comparer, prints[p], prints[g % prints.size()], &similarity) == QUORIX_OK && ok;
+        best = similarity > best ? similarity : best;
+      }
+      const auto stop = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(best);
+      timer.Record(p, std::chrono::duration<double, std::micro>(stop - start).count() / kGallerySize);
+    }
+  }
+  if (!ok) state.SkipWithError("an FP code did not prepare or compare");
+  timer.Report(state);
+  for (quorix_pair_print* print : prints) quorix_pair_print_destroy(print);
+  quorix_pair_comparer_destroy(comparer);
+}
+BENCHMARK(BM_PairCompareCApi)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The same 1:N comparisons through the gallery's search (one thread, best 10 kept): what a
 // deployment's identification costs per gallery entry, ranking included.
