@@ -6,6 +6,7 @@ from ._library import lib
 from .buffers import bytes_view, image_view, is_array, numpy
 from .errors import QuorixError, Status, check
 from .records import read_minutiae
+from .resolution import NATIVE_PPI, at_500ppi
 
 
 class _Handle:
@@ -47,9 +48,10 @@ class Enrollment(_Handle):
     def __init__(self, engine):
         super().__init__(_created(lib.quorix_enrollment_create, engine._handle))
 
-    def add(self, image, width=None, height=None):
-        """Adds a capture; returns its step (capture, complete, consolidated, run, broken_by)."""
-        pointer, width, height, _keep = image_view(image, width, height)
+    def add(self, image, width=None, height=None, *, dpi=NATIVE_PPI):
+        """Adds a capture (of a `dpi` sensor: see resample_to_500ppi); returns its step (capture,
+        complete, consolidated, run, broken_by)."""
+        pointer, width, height, _keep = image_view(*at_500ppi(image, width, height, dpi))
         step = _library.EnrollmentStep()
         check(lib.quorix_enrollment_add(self._handle, pointer, width, height, ctypes.byref(step)), "enrollment")
         return step
@@ -75,13 +77,13 @@ class Probe(_Handle):
 
     _destroy = lib.quorix_probe_destroy
 
-    def __init__(self, engine, image=None, width=None, height=None):
+    def __init__(self, engine, image=None, width=None, height=None, *, dpi=NATIVE_PPI):
         super().__init__(_created(lib.quorix_probe_create, engine._handle))
         if image is not None:
-            self.prepare(image, width, height)
+            self.prepare(image, width, height, dpi=dpi)
 
-    def prepare(self, image, width=None, height=None):
-        pointer, width, height, _keep = image_view(image, width, height)
+    def prepare(self, image, width=None, height=None, *, dpi=NATIVE_PPI):
+        pointer, width, height, _keep = image_view(*at_500ppi(image, width, height, dpi))
         check(lib.quorix_probe_prepare(self._handle, pointer, width, height), "probe")
 
     def score(self, template):
@@ -113,7 +115,9 @@ class Probe(_Handle):
 
 class Engine(_Handle):
     """An engine in a processing mode (1..4; 2 is the default). Images are 2-D uint8 numpy arrays or
-    bytes with width and height; records are bytes (or uint8 arrays). Failures raise QuorixError."""
+    bytes with width and height; records are bytes (or uint8 arrays). Failures raise QuorixError.
+    Every call taking images has a keyword dpi= for sensors of another resolution than 500 ppi: their
+    images are resampled first (see resample_to_500ppi)."""
 
     _destroy = lib.quorix_engine_destroy
 
@@ -130,9 +134,9 @@ class Engine(_Handle):
         check(lib.quorix_engine_set_mode(self._handle, int(mode)), "mode")
         self._newest = self
 
-    def fp_code(self, image, width=None, height=None):
+    def fp_code(self, image, width=None, height=None, *, dpi=NATIVE_PPI):
         """The image's FP code: 9 + 8 bytes per minutia."""
-        pointer, width, height, _keep = image_view(image, width, height)
+        pointer, width, height, _keep = image_view(*at_500ppi(image, width, height, dpi))
         self._newest = self
         record = ctypes.create_string_buffer(_library.FP_CODE_MAX_SIZE)
         length = ctypes.c_size_t()
@@ -140,20 +144,20 @@ class Engine(_Handle):
                                  ctypes.byref(length)), "FP code")
         return record.raw[: length.value]
 
-    def enroll(self, images):
+    def enroll(self, images, *, dpi=NATIVE_PPI):
         """The Template (825 bytes) of one finger from its captures, in order; QuorixError INCOMPLETE
         when they run out before the enrollment completes. Images are arrays or (bytes, width, height)."""
         enrollment = Enrollment(self)
         self._newest = enrollment
         for image in images:
-            step = enrollment.add(*image) if isinstance(image, tuple) else enrollment.add(image)
+            step = enrollment.add(*image, dpi=dpi) if isinstance(image, tuple) else enrollment.add(image, dpi=dpi)
             if step.complete:
                 return enrollment.template
         raise QuorixError(Status.INCOMPLETE, "enrollment")
 
-    def verify(self, image, template, width=None, height=None):
+    def verify(self, image, template, width=None, height=None, *, dpi=NATIVE_PPI):
         """Score 0..100: the percentage of the Template's twelve minutiae found again in the image."""
-        pointer, width, height, _keep = image_view(image, width, height)
+        pointer, width, height, _keep = image_view(*at_500ppi(image, width, height, dpi))
         record, size, _record = bytes_view(template)
         self._newest = self
         score = ctypes.c_int32()
@@ -170,14 +174,14 @@ class Engine(_Handle):
               "verify FP code")
         return score.value
 
-    def probe(self, image=None, width=None, height=None):
+    def probe(self, image=None, width=None, height=None, *, dpi=NATIVE_PPI):
         """A Probe in this engine's mode, prepared with the image when one is given."""
-        return Probe(self, image, width, height)
+        return Probe(self, image, width, height, dpi=dpi)
 
-    def identify(self, image, templates, width=None, height=None):
+    def identify(self, image, templates, width=None, height=None, *, dpi=NATIVE_PPI):
         """Scores of one image against many Templates (a list, or an (N, 825) uint8 array), the
         image processed once: each the score verify() gives."""
-        probe = Probe(self, image, width, height)
+        probe = Probe(self, image, width, height, dpi=dpi)
         self._newest = probe
         return probe.scores(templates)
 
