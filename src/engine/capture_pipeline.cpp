@@ -2,7 +2,7 @@
 // them, hand the capture to the builder. A capture is counted once its node array exists; a failure
 // before that releases its table at once, a failure after it leaves it for the next reset.
 #include "engine/capture_pipeline.h"
-#include "engine/capture_verdict.h"
+#include "engine/capture_judgement.h"
 
 #include "enhance/enhance.h"
 #include "base/allocation.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/capture_verdict.h"
+#include "engine/capture_judgement.h"
 #include "enhance/working_set.h"
 #include "geometry/relations.h"
 #include "base/status.h"

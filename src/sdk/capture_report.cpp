@@ -1,13 +1,13 @@
 // Capture feedback on an engine object: the measures its newest image capture left and the verdict.
-#include "engine/capture_verdict.h"
+#include "engine/capture_judgement.h"
 #include "quorix/match.h"
 #include "sdk/handles.h"
 
-static_assert(QUORIX_CAPTURE_GOOD == static_cast<int32_t>(quorix::CaptureVerdict::Good) &&
-              QUORIX_CAPTURE_NO_FINGERPRINT == static_cast<int32_t>(quorix::CaptureVerdict::NoFingerprint) &&
+static_assert(QUORIX_CAPTURE_GOOD == static_cast<int32_t>(quorix::CaptureJudgement::Good) &&
+              QUORIX_CAPTURE_NO_FINGERPRINT == static_cast<int32_t>(quorix::CaptureJudgement::NoFingerprint) &&
               QUORIX_CAPTURE_TOO_LITTLE_FOREGROUND ==
-                  static_cast<int32_t>(quorix::CaptureVerdict::TooLittleForeground) &&
-              QUORIX_CAPTURE_TOO_FEW_MINUTIAE == static_cast<int32_t>(quorix::CaptureVerdict::TooFewMinutiae));
+                  static_cast<int32_t>(quorix::CaptureJudgement::TooLittleForeground) &&
+              QUORIX_CAPTURE_TOO_FEW_MINUTIAE == static_cast<int32_t>(quorix::CaptureJudgement::TooFewMinutiae));
 
 extern "C" {
 

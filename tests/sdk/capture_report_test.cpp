@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/capture_verdict.h"
+#include "engine/capture_judgement.h"
 #include "quorix/match.h"
 #include "quorix/quorix.h"
 #include "support/engine_fixture.h"
@@ -12,17 +12,17 @@
 namespace quorix::test {
 namespace {
 
-TEST(CaptureVerdict, RulesInOrderOfWhatToFixFirst) {
+TEST(CaptureJudgement, RulesInOrderOfWhatToFixFirst) {
   struct Case {
     CaptureMeasures measures;
     int32_t minutiae;
-    CaptureVerdict verdict;
+    CaptureJudgement verdict;
   };
   const Case cases[] = {
-      {{100, 80, 70}, 30, CaptureVerdict::Good},          {{100, 80, 70}, 8, CaptureVerdict::Good},
-      {{100, 80, 70}, 7, CaptureVerdict::TooFewMinutiae}, {{100, 19, 19}, 30, CaptureVerdict::TooLittleForeground},
-      {{100, 40, 4}, 30, CaptureVerdict::NoFingerprint},  // foreground without ridges
-      {{100, 80, 70}, 0, CaptureVerdict::NoFingerprint},  {{0, 0, 0}, 0, CaptureVerdict::NoFingerprint},
+      {{100, 80, 70}, 30, CaptureJudgement::Good},          {{100, 80, 70}, 8, CaptureJudgement::Good},
+      {{100, 80, 70}, 7, CaptureJudgement::TooFewMinutiae}, {{100, 19, 19}, 30, CaptureJudgement::TooLittleForeground},
+      {{100, 40, 4}, 30, CaptureJudgement::NoFingerprint},  // foreground without ridges
+      {{100, 80, 70}, 0, CaptureJudgement::NoFingerprint},  {{0, 0, 0}, 0, CaptureJudgement::NoFingerprint},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(JudgeCapture(c.measures, c.minutiae), c.verdict)

@@ -14,7 +14,9 @@ struct CaptureMeasures {
   int32_t frequencyBlocks;   // foreground blocks with a measured ridge frequency
 };
 
-enum class CaptureVerdict : int32_t {
+// The engine's own verdict; the APIs give it to users by its value (quorix_capture_report's
+// verdict, quorix::CaptureVerdict), which a check in the SDK keeps equal.
+enum class CaptureJudgement : int32_t {
   Good = 0,
   NoFingerprint = 1,        // hardly any ridges: an empty sensor, a smudge
   TooLittleForeground = 2,  // a print, but only a small part of the image
@@ -29,6 +31,6 @@ constexpr int32_t kFewestReliableMinutiae = 8;
 // Counts the blocks of a working set after the enhancement, before it is released.
 CaptureMeasures MeasureCapture(const WorkingSet& set);
 
-CaptureVerdict JudgeCapture(const CaptureMeasures& measures, int32_t minutiae);
+CaptureJudgement JudgeCapture(const CaptureMeasures& measures, int32_t minutiae);
 
 }  // namespace quorix
