@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quorix/gallery.h"
+#include "quorix/match.hpp"
 #include "quorix/quorix.hpp"
 
 namespace quorix {
@@ -240,9 +241,7 @@ class Gallery {
   }
   std::size_t pairSize() const noexcept { return quorix_gallery_pair_count(handle_.get()); }
 
-  // The best topK prints by pair-matcher similarity, highest first and equal ones by id. The probe
-  // is a PreparedPrint (quorix/match.hpp, which this header leaves to the caller to include).
-  template <class PreparedPrint>
+  // The best topK prints by pair-matcher similarity, highest first and equal ones by id.
   Result<std::vector<GalleryMatch>> IdentifyPairs(const PreparedPrint& probe, std::size_t topK, int threads = 1) const {
     Result<std::vector<GalleryMatch>> result;
     quorix_gallery_results* raw = nullptr;

@@ -1,5 +1,11 @@
 // quorix pair matcher, C++: header-only over quorix/match.h (see there for what it is for, the
 // similarity scale and the finger record). C++17 or later; link with libquorix.
+
+// Before the guard: quorix.hpp ends by including gallery.hpp, which needs this header's classes.
+// Included from here first, quorix.hpp's own path through gallery.hpp then defines them (and the
+// guard below skips them on the way back), whichever of the headers a program includes first.
+#include "quorix/quorix.hpp"
+
 #ifndef QUORIX_MATCH_HPP
 #define QUORIX_MATCH_HPP
 
@@ -8,7 +14,6 @@
 #include <vector>
 
 #include "quorix/match.h"
-#include "quorix/quorix.hpp"
 
 namespace quorix {
 

@@ -6,6 +6,10 @@
 #include "quorix/match.hpp"
 #include "quorix/quorix.hpp"
 
+// Defined by translation units that include one header first (cpp17_*_first.cpp).
+std::size_t PairsFoundWithMatchHeaderFirst(const std::vector<uint8_t>& fpCode);
+std::size_t PairsFoundWithGalleryHeaderFirst(const std::vector<uint8_t>& fpCode);
+
 int main() {
   const std::vector<uint8_t> pixels(64 * 48, 120);
   quorix::FingerprintEngine engine;
@@ -24,8 +28,9 @@ int main() {
                                                      quorix::PreparePrint(finger.value)};
   quorix::PairComparer comparer;
   const quorix::Result<int> similarity = comparer.Compare(prints[0].value, prints[1].value);
-  const bool paired =
-      finger.ok() && prints[1].ok() && prints[1].value.captures() == 2 && similarity.ok() && similarity.value == 0;
+  const bool paired = finger.ok() && prints[1].ok() && prints[1].value.captures() == 2 && similarity.ok() &&
+                      similarity.value == 0 && PairsFoundWithMatchHeaderFirst(code.value) == 1 &&
+                      PairsFoundWithGalleryHeaderFirst(code.value) == 1;
   std::printf("%s %s\n", quorix::SdkVersion(), ok && formatsOk && paired ? "ok" : "FAILED");
   return ok && formatsOk && paired ? 0 : 1;
 }
