@@ -1,6 +1,6 @@
-// --dpi in the tool: a print drawn at 1000 ppi (each pixel doubled) and read with --dpi 1000 gives
-// exactly the scores of the print itself, in verify, compare and identify; --dpi 500 changes
-// nothing; resolutions out of range are refused.
+// --dpi in the tool: prints drawn at 1000 ppi (each pixel doubled) and read with --dpi 1000 give
+// exactly the records and scores of the prints themselves, in enroll, verify, compare and
+// identify; --dpi 500 changes nothing; resolutions out of range are refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +33,20 @@ TEST(SensorResolution, DoubledPrintsReadAt1000PpiScoreAsThePrints) {
     enroll.push_back(more);
   }
   ASSERT_EQ(RunTool(enroll).exitCode, 0);
+  // The same captures drawn at 1000 ppi and enrolled with --dpi 1000: the very Template and finger record.
+  std::vector<std::string> enrollBig{"enroll"};
+  for (int i = 1; i <= 6; ++i) {
+    const std::string name = "101_" + std::to_string(i) + ".pgm";
+    WritePgm(dir / ("big_" + name), PixelsDoubled(SharedPrint(kSet, name)));
+    enrollBig.push_back(dir / ("big_" + name));
+  }
+  for (const std::string& more : {std::string("-o"), dir / "big.tpl", std::string("--keep-captures"),
+                                  std::string("--dpi"), std::string("1000")}) {
+    enrollBig.push_back(more);
+  }
+  ASSERT_EQ(RunTool(enrollBig).exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir / "big.tpl"), ReadBytes(dir / "101.tpl"));
+  EXPECT_EQ(ReadBytes(dir / "big.qfr"), ReadBytes(dir / "101.qfr"));
 
   const std::vector<std::vector<std::string>> commands = {
       {"verify", "PROBE", dir / "101.tpl"},
