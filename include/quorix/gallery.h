@@ -116,7 +116,9 @@ QUORIX_API quorix_status quorix_gallery_identify_pairs(const quorix_gallery* gal
 
 typedef struct quorix_gallery_file quorix_gallery_file;
 
-/* A new, empty gallery file at `path` (QUORIX_FILE_EXISTS when the path is taken). */
+/* A new, empty gallery file at `path` (QUORIX_FILE_EXISTS when the path is taken, a link included).
+ * It holds biometric data, so it is made readable and writable by its owner alone (0600 less the
+ * umask), as are its -wal and -shm companions; opening an existing file never changes its mode. */
 QUORIX_API quorix_status quorix_gallery_file_create(const char* path, quorix_gallery_file** file);
 /* An existing gallery file (QUORIX_FILE_MISSING, QUORIX_NOT_A_GALLERY); read_only 1 refuses changes. */
 QUORIX_API quorix_status quorix_gallery_file_open(const char* path, int32_t read_only, quorix_gallery_file** file);

@@ -102,7 +102,7 @@ class _Probe(_Handle):
 
 class GalleryFile(_Handle):
     """A gallery file (SQLite). GalleryFile(path) opens one; GalleryFile(path, create=True) makes a
-    new one. Every change is one transaction."""
+    new one, readable by its owner alone (mode 0600 less the umask). Every change is one transaction."""
 
     _destroy = lib.quorix_gallery_file_close
 

@@ -1,5 +1,8 @@
 """quorix.Gallery and quorix.GalleryFile: a gallery stored, loaded and searched ranks like the
 engine's own identify() and FP code scores, and refusals raise QuorixError with their status."""
+import os
+import stat
+
 import pytest
 
 import quorix
@@ -84,3 +87,16 @@ def test_finger_records_loaded_from_a_file_rank_like_pair_comparisons(enrolled, 
     with pytest.raises(quorix.QuorixError) as raised:
         gallery_file.add([("z", enrolled["db1/101"], "", [captures["db1/102"][0], bytes(damaged)])])
     assert raised.value.status == quorix.Status.BAD_CRC and "'z'" in str(raised.value)
+
+
+def test_new_gallery_files_are_for_their_owner_alone(enrolled, tmp_path):
+    path = tmp_path / "private.db"
+    previous = os.umask(0)
+    try:
+        gallery_file = quorix.GalleryFile(path, create=True)
+        gallery_file.add([("a", enrolled["db1/101"])])
+        for name in ("private.db", "private.db-wal", "private.db-shm"):
+            assert stat.S_IMODE(os.stat(tmp_path / name).st_mode) == 0o600, name
+        gallery_file.close()
+    finally:
+        os.umask(previous)

@@ -6,11 +6,15 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include <new>
 #include <system_error>
@@ -95,6 +99,28 @@ struct Transaction {
 bool FileExists(const char* path) {
   struct stat info;
   return stat(path, &info) == 0;
+}
+
+// A gallery holds biometric data: its file is made here, for its owner alone (0600 less the
+// umask), before SQLite opens it, since SQLite would create it world-readable (0644 less the
+// umask). SQLite gives the write-ahead log and its index the mode of the database file, so they are
+// private too. O_EXCL refuses any name that is taken, a dangling link included, without a window
+// between the check and the creation.
+constexpr mode_t kGalleryFileMode = 0600;
+
+int16_t MakePrivateFile(GalleryStore& store, const char* path) {
+  const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kGalleryFileMode);
+  if (descriptor < 0) {
+    const int error = errno;
+    if (error == EEXIST) {
+      SetMessage(store, "a file of this name exists already; a new gallery needs a new file");
+      return kStoreExists;
+    }
+    SetMessage(store, "cannot create the gallery: %s", std::strerror(error));
+    return kStoreFailed;
+  }
+  close(descriptor);
+  return StatusOk;
 }
 
 int16_t Connect(GalleryStore& store, const char* path, int flags) {
@@ -244,12 +270,13 @@ void InitGalleryStore(GalleryStore& store) {
 
 int16_t CreateGalleryStore(GalleryStore& store, const char* path) {
   InitGalleryStore(store);
-  if (FileExists(path)) {
-    SetMessage(store, "a file of this name exists already; a new gallery needs a new file");
-    return kStoreExists;
-  }
-  const int16_t status = Connect(store, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  int16_t status = MakePrivateFile(store, path);
   if (status != StatusOk) return status;
+  status = Connect(store, path, SQLITE_OPEN_READWRITE);
+  if (status != StatusOk) {
+    std::remove(path);
+    return status;
+  }
   if (!Execute(store, kCreateSql)) {
     const int16_t failure = SqliteFailure(store, "cannot lay out the gallery");
     CloseGalleryStore(store);

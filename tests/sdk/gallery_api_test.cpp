@@ -3,6 +3,7 @@
 // FP code scores of the C API rank them; and every entry point answers wrong arguments, damaged
 // records and failed allocations with a status and nothing lost.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,6 +187,51 @@ TEST(GalleryApi, WrongArgumentsGetAStatus) {
     EXPECT_TRUE(messages.insert(quorix_status_message(status)).second) << status;
     EXPECT_NE(std::string(quorix_status_message(status)), "unknown status") << status;
   }
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
+}
+
+// A gallery holds biometric data: a new file and its write-ahead companions are for their owner
+// alone whatever the umask allows, an existing file keeps the mode its owner gave it, and creation
+// refuses a name taken by a link rather than creating the file it points to.
+TEST(GalleryApi, GalleryFilesAreForTheirOwnerAlone) {
+  const TemplateBytes sound = MakeSyntheticTemplate();
+  const quorix_gallery_file_entry entry{"a", nullptr, sound.data(), sound.size(), nullptr, nullptr, 0};
+  const std::string path = TempPath("private.db");
+  const mode_t previous = umask(0);
+  for (const mode_t mask : {mode_t{0}, mode_t{022}}) {
+    umask(mask);
+    RemoveGalleryFile(path);
+    quorix_gallery_file* file = nullptr;
+    ASSERT_EQ(quorix_gallery_file_create(path.c_str(), &file), QUORIX_OK);
+    ASSERT_EQ(quorix_gallery_file_add(file, &entry, 1), QUORIX_OK);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_EQ(ModeOf(path + suffix), 0600u) << "umask " << mask << ", file" << suffix;
+    }
+    quorix_gallery_file_close(file);
+  }
+  // Opened and changed, an existing gallery keeps its mode (and its companions take it).
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  quorix_gallery_file* file = nullptr;
+  ASSERT_EQ(quorix_gallery_file_open(path.c_str(), 0, &file), QUORIX_OK);
+  ASSERT_EQ(quorix_gallery_file_remove(file, "a"), QUORIX_OK);
+  for (const char* suffix : {"", "-wal"}) EXPECT_EQ(ModeOf(path + suffix), 0640u) << "file" << suffix;
+  quorix_gallery_file_close(file);
+  umask(previous);
+  RemoveGalleryFile(path);
+
+  const std::string link = TempPath("link.db");
+  const std::string target = TempPath("target.db");
+  std::filesystem::remove(link);
+  std::filesystem::remove(target);
+  std::filesystem::create_symlink(target, link);
+  EXPECT_EQ(quorix_gallery_file_create(link.c_str(), &file), QUORIX_FILE_EXISTS);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(target)) << "created through a dangling link";
+  std::filesystem::remove(link);
 }
 
 // Each allocation of adding, preparing and searching made to fail in turn: a status, never a crash,

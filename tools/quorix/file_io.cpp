@@ -132,8 +132,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
-bool MakePrivate(const std::string& path) { return chmod(path.c_str(), NewFileMode(NewFileAccess::Private)) == 0; }
-
 bool OutputTarget(const std::string& path, std::string& target, std::string& error) {
   std::filesystem::path current(path);
   for (int hop = 0; hop < kMostLinkHops; ++hop) {

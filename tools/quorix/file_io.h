@@ -39,9 +39,6 @@ bool WriteThroughTemporary(const std::string& path,
                            const std::function<bool(const std::string& temporary, std::string& error)>& write,
                            std::string& error, NewFileAccess access = NewFileAccess::Private);
 
-// Gives a file the tool has just created the mode of a new private file (0600 less the umask).
-bool MakePrivate(const std::string& path);
-
 // The file a write to `path` lands on: `path` itself, or where its chain of symbolic links leads
 // (a dangling link leads to the file it names, which the write creates); false on a loop.
 bool OutputTarget(const std::string& path, std::string& target, std::string& error);

@@ -35,12 +35,7 @@ int Create(const std::string& path) {
     ReportError(path, std::string("cannot create the gallery: ") + StatusMessage(created.status));
     return kExitError;
   }
-  // A gallery holds biometric data: made for its owner alone, as the tool's other records are
-  // (it holds nothing yet, so no data was ever readable by others).
-  if (!MakePrivate(path)) {
-    ReportError(path, "cannot make the gallery private to its owner");
-    return kExitError;
-  }
+  // The library makes a new gallery file for its owner alone, as the tool's other records are.
   std::printf("Gallery %s created (empty)\n", path.c_str());
   return kExitOk;
 }
