@@ -162,7 +162,7 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
     };
   };
 
-  const EntryPoint entries[] = {
+  std::vector<EntryPoint> entries = {
       {"quorix_verify_fp_code", makeEngine,
        [&]() -> std::pair<quorix_status, int64_t> {
          int32_t score = -1;
@@ -247,14 +247,66 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
        },
        releaseAll},
   };
+  // The two exports: the minutiae given, and the engine's newest capture (a shared print's, since
+  // only a capture made from an image can be exported), each value summing the record's bytes.
+  const auto exported = [](const std::vector<uint8_t>& out, quorix_status status, size_t length) {
+    int64_t sum = static_cast<int64_t>(length) << 32;
+    if (status == QUORIX_OK) {
+      for (size_t i = 0; i < length; ++i) sum += out[i] * static_cast<int64_t>(i + 1);
+    }
+    return std::pair<quorix_status, int64_t>{status, sum};
+  };
+  entries.insert(entries.end(), {
+                                    {"quorix_minutiae_export (ISO)", makeNothing,
+                                     [&]() -> std::pair<quorix_status, int64_t> {
+                                       std::vector<uint8_t> out(4096);
+                                       size_t length = 0;
+                                       const quorix_status status =
+                                           quorix_minutiae_export(minutiae, count, 400, 400, QUORIX_FORMAT_ISO19794_2,
+                                                                  nullptr, out.data(), out.size(), &length, nullptr, 0);
+                                       return exported(out, status, length);
+                                     },
+                                     releaseAll},
+                                    {"quorix_minutiae_export (xyt)", makeNothing,
+                                     [&]() -> std::pair<quorix_status, int64_t> {
+                                       std::vector<uint8_t> out(4096);
+                                       size_t length = 0;
+                                       const quorix_status status =
+                                           quorix_minutiae_export(minutiae, count, 400, 400, QUORIX_FORMAT_XYT, nullptr,
+                                                                  out.data(), out.size(), &length, nullptr, 0);
+                                       return exported(out, status, length);
+                                     },
+                                     releaseAll},
+                                });
+  const GreyImage print = SharedPrint("fvc2002_db1_b", "102_3.pgm");
+  if (print.width != 0) {
+    entries.push_back({"quorix_engine_export (ANSI)",
+                       [&] {
+                         makeEngine();
+                         std::vector<uint8_t> code(QUORIX_FP_CODE_MAX_SIZE);
+                         size_t length = 0;
+                         ASSERT_EQ(quorix_fp_code(engine, print.pixels.data(), print.width, print.height, code.data(),
+                                                  code.size(), &length),
+                                   QUORIX_OK);
+                       },
+                       [&]() -> std::pair<quorix_status, int64_t> {
+                         std::vector<uint8_t> out(QUORIX_FP_CODE_MAX_SIZE);
+                         size_t length = 0;
+                         const quorix_status status = quorix_engine_export(engine, QUORIX_FORMAT_ANSI378, nullptr,
+                                                                           out.data(), out.size(), &length, nullptr, 0);
+                         return exported(out, status, length);
+                       },
+                       releaseAll});
+  } else {
+    std::printf("allocation sweep: quorix_engine_export left out (shared prints absent)\n");
+  }
   int64_t total = 0;
   for (const EntryPoint& entry : entries) {
     const int64_t sites = Sweep(entry);
     EXPECT_GT(sites, 0) << entry.name << " allocates nothing: the sweep proves nothing";
     total += sites;
   }
-  std::printf("allocation sweep: %lld sites over %zu entry points\n", static_cast<long long>(total),
-              std::size(entries));
+  std::printf("allocation sweep: %lld sites over %zu entry points\n", static_cast<long long>(total), entries.size());
   RemoveGalleryFile(galleryPath);
 }
 
