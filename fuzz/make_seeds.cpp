@@ -7,7 +7,13 @@
 //   record_formats/   third-party ISO records, an FP code, and hand-made ANSI and .xyt records
 //   sdk_api/          conformance FP codes and Templates behind the target's settings bytes
 //   pair_records/     pairs of conformance FP codes behind the split where the second starts
+//   gallery_file/     gallery files made through the C API (empty, and with conformance Templates),
+//                     compacted to small pages, in WAL and in rollback-journal mode
+//   image_decoders/   a print cut small as PGM, PPM, PNG, BMP, JPEG and TIFF, and a PGM cut short
 // Usage: make_seeds <output folder>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +24,8 @@
 #include "enhance/stages.h"
 #include "enhance/working_set.h"
 #include "fuzz_support.h"
+#include "image_io.h"
+#include "quorix/gallery.h"
 
 namespace {
 
@@ -242,6 +250,76 @@ size_t WritePairSeeds(const std::filesystem::path& folder) {
   return written;
 }
 
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A gallery file of the given Templates (ids "t0", "t1", ...; the first with one FP code beside it),
+// rewritten with 1 KiB pages (the library makes 64 KiB ones) so that a seed stays small.
+std::vector<uint8_t> GalleryFile(const std::filesystem::path& path, const std::vector<std::vector<uint8_t>>& templates,
+                                 bool writeAheadLog) {
+  std::filesystem::remove(path);
+  quorix_gallery_file* file = nullptr;
+  if (quorix_gallery_file_create(path.c_str(), &file) != QUORIX_OK) return {};
+  const std::vector<uint8_t> code = {0x25, 0x4B, 0xF8, 0xE9, 0x01, 0x11, 0x00, 0x01, 0x00,
+                                     0x64, 0x00, 0xC8, 0x00, 0x6E, 0x00, 0xD7, 0x00};
+  const uint8_t* codes[] = {code.data()};
+  const size_t codeSizes[] = {code.size()};
+  for (size_t i = 0; i < templates.size(); ++i) {
+    const std::string id = "t" + std::to_string(i);
+    const quorix_gallery_file_entry entry{id.c_str(), "left index", templates[i].data(), templates[i].size(),
+                                          codes,      codeSizes,    i == 0 ? 1u : 0u};
+    quorix_gallery_file_add(file, &entry, 1);
+  }
+  quorix_gallery_file_close(file);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA page_size = 1024; VACUUM;", nullptr, nullptr, nullptr);
+    if (writeAheadLog) sqlite3_exec(db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  std::vector<uint8_t> bytes = ReadFile(path);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
+  return bytes;
+}
+
+size_t WriteGallerySeeds(const std::filesystem::path& folder) {
+  std::vector<std::vector<uint8_t>> templates =
+      ConformanceRecords("templates.tsv", 3, static_cast<size_t>(kTemplateSize));
+  if (templates.empty()) templates.push_back(SoundTemplate("none"));
+  const std::filesystem::path scratch = folder / ("scratch_" + std::to_string(getpid()) + ".db");
+  WriteSeed(folder, "gallery_empty", GalleryFile(scratch, {}, true));
+  WriteSeed(folder, "gallery_wal", GalleryFile(scratch, templates, true));
+  WriteSeed(folder, "gallery_rollback", GalleryFile(scratch, templates, false));
+  return 3;
+}
+
+// A small cut of a print in every format the tool's reader takes: binary PGM and PPM by hand, the
+// rest through the tool's own picture writer; and a PGM cut short in its pixels.
+size_t WriteImageSeeds(const std::filesystem::path& folder) {
+  const Image print = CentreCut(PrintOrRidges(kSets[0], kPrints[1]), 40, 40);
+  const std::string header = "P5\n# a print\n40 40\n255\n";
+  std::vector<uint8_t> pgm(header.begin(), header.end());
+  pgm.insert(pgm.end(), print.pixels.begin(), print.pixels.end());
+  WriteSeed(folder, "print.pgm", pgm);
+  WriteSeed(folder, "cut.pgm", std::vector<uint8_t>(pgm.begin(), pgm.end() - 600));
+  std::vector<uint8_t> ppm = {'P', '6', ' ', '4', '0', ' ', '4', '0', ' ', '2', '5', '5', '\n'};
+  for (const uint8_t grey : print.pixels) ppm.insert(ppm.end(), {grey, grey, static_cast<uint8_t>(255 - grey)});
+  WriteSeed(folder, "colour.ppm", ppm);
+  quorix::tool::Picture picture{print.width, print.height, 1, print.pixels};
+  size_t written = 3;
+  for (const char* name : {"print.png", "print.bmp", "print.jpg", "print.tif"}) {
+    std::string error;
+    if (!quorix::tool::WritePicture((folder / name).string(), picture, error)) {
+      std::fprintf(stderr, "make_seeds: %s: %s\n", name, error.c_str());
+      continue;
+    }
+    ++written;
+  }
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,7 +330,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path out(argv[1]);
   const std::filesystem::path folders[] = {out / "template_reader",    out / "fp_code",        out / "pipeline",
                                            out / "enhance_fast_paths", out / "record_formats", out / "sdk_api",
-                                           out / "pair_records"};
+                                           out / "pair_records",       out / "gallery_file",   out / "image_decoders"};
   for (const auto& folder : folders) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -261,8 +339,9 @@ int main(int argc, char** argv) {
   const size_t fpCodes = WriteFPCodes(folders[1]);
   const size_t images = WritePipelineInputs(folders[2]) + WriteFastPathInputs(folders[3]);
   const size_t records = WriteRecordSeeds(folders[4]) + WriteSdkSeeds(folders[5]) + WritePairSeeds(folders[6]);
-  std::printf("seeds: %zu Templates, %zu FP codes, %zu images, %zu other records (shared data %s)\n", templates,
-              fpCodes, images, records,
+  const size_t files = WriteGallerySeeds(folders[7]) + WriteImageSeeds(folders[8]);
+  std::printf("seeds: %zu Templates, %zu FP codes, %zu images, %zu other records, %zu files (shared data %s)\n",
+              templates, fpCodes, images, records, files,
               std::filesystem::is_directory(SharedDir()) ? "present" : "absent: synthetic only");
   return 0;
 }

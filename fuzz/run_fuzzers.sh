@@ -9,10 +9,15 @@ set -uo pipefail
 build=${1:?build folder}
 seconds=${2:?seconds per target}
 mode=${3:-sequential}
-targets=(template_reader fp_code pipeline enhance_fast_paths record_formats sdk_api pair_records)
+targets=(template_reader fp_code pipeline enhance_fast_paths record_formats sdk_api pair_records gallery_file
+         image_decoders)
 if [ $# -gt 3 ]; then targets=("${@:4}"); fi
 declare -A maxLength=([template_reader]=825 [fp_code]=2200 [pipeline]=40003 [enhance_fast_paths]=10200
-                      [record_formats]=4096 [sdk_api]=2048 [pair_records]=6000)
+                      [record_formats]=4096 [sdk_api]=2048 [pair_records]=6000 [gallery_file]=16384
+                      [image_decoders]=8192)
+# The image reader must size nothing by a header it has not checked: with its pixel cap lowered to a
+# million pixels, no single allocation needs more than a few tens of megabytes.
+declare -A extraOptions=([image_decoders]="-malloc_limit_mb=128")
 
 mkdir -p "$build/logs" "$build/artifacts"
 
@@ -20,7 +25,7 @@ run_target() {
   local target=$1
   mkdir -p "$build/corpus/$target"
   "$build/fuzz_$target" -max_total_time="$seconds" -max_len="${maxLength[$target]}" -timeout=60 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" ${extraOptions[$target]:-} \
     "$build/corpus/$target" "$build/seeds/$target" >"$build/logs/$target.log" 2>&1
 }
 
