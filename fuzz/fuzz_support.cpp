@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +88,21 @@ bool IsScore(int32_t value) {
     if (value == reached * 100 / kEntryCount) return true;
   }
   return false;
+}
+
+std::string ScratchFile(const std::string& name, const std::string& suffix) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", error)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+  return (folder / (name + "_" + std::to_string(getpid()) + suffix)).string();
+}
+
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
 }
 
 void Require(bool condition, const char* what) {

@@ -44,6 +44,13 @@ void SealWholeFPCode(std::vector<uint8_t>& code, size_t count);
 // The scores a Template of twelve entries can give: 0, 8, 16, ..., 100.
 bool IsScore(int32_t value);
 
+// A file of this process's own for a target that hands its input over as a file: in /dev/shm where
+// there is one (no disk in the loop), else in the temporary folder. The name ends in `suffix`.
+std::string ScratchFile(const std::string& name, const std::string& suffix = "");
+
+// Writes the bytes as the whole of the file; false when that fails.
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
+
 // Aborts with a message when a promise of the library is broken: the fuzzer reports it as a crash
 // and keeps the input.
 void Require(bool condition, const char* what);

@@ -7,13 +7,10 @@
 // not opened gives no handle; a load that fails leaves the gallery as it was, and one that succeeds
 // adds exactly the listed rows it did not refuse, each a Template that passes the check; a change
 // to a writable file is all there or not at all.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,14 +28,6 @@ std::vector<uint8_t> soundTemplate;
 
 void RemoveGalleryFiles() {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((galleryPath + suffix).c_str());
-}
-
-bool WriteGallery(const uint8_t* data, size_t size) {
-  RemoveGalleryFiles();
-  std::FILE* file = std::fopen(galleryPath.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
 }
 
 bool IsStatus(quorix_status status) {
@@ -119,15 +108,15 @@ void ChangeOnce(quorix_gallery_file* file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  galleryPath =
-      (std::filesystem::temp_directory_path() / ("quorix_fuzz_gallery_" + std::to_string(getpid()) + ".db")).string();
+  galleryPath = quorix::fuzz::ScratchFile("quorix_fuzz_gallery", ".db");
   std::atexit(RemoveGalleryFiles);
   soundTemplate = quorix::fuzz::SoundTemplate("fvc2002_db1_b");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  quorix::fuzz::Require(WriteGallery(data, size), "the input is written as a file");
+  RemoveGalleryFiles();
+  quorix::fuzz::Require(quorix::fuzz::WriteWholeFile(galleryPath, data, size), "the input is written as a file");
   for (const int32_t readOnly : {1, 0}) {
     quorix_gallery_file* file = nullptr;
     const quorix_status opened = quorix_gallery_file_open(galleryPath.c_str(), readOnly, &file);

@@ -8,12 +8,9 @@
 // sizes its buffers by a lying header before the checks is a finding); an image it accepts has
 // sides the library takes, exactly width x height pixels, no more than the cap and no more than
 // the file's size can hold; a binary PGM or PPM it accepts holds all of its pixel bytes.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_support.h"
@@ -28,13 +25,6 @@ std::string imagePath;
 
 void RemoveImage() { std::remove(imagePath.c_str()); }
 
-bool WriteImage(const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(imagePath.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
-
 bool IsBinaryNetpbm(const uint8_t* data, size_t size) {
   return size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6');
 }
@@ -43,14 +33,14 @@ bool IsBinaryNetpbm(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QUORIX_MAX_PIXELS", kPixelCap, 1);
-  imagePath = (std::filesystem::temp_directory_path() / ("quorix_fuzz_image_" + std::to_string(getpid()))).string();
+  imagePath = quorix::fuzz::ScratchFile("quorix_fuzz_image");
   std::atexit(RemoveImage);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using quorix::fuzz::Require;
-  Require(WriteImage(data, size), "the input is written as a file");
+  Require(quorix::fuzz::WriteWholeFile(imagePath, data, size), "the input is written as a file");
   quorix::tool::LoadedImage loaded;
   std::string error;
   const bool read = quorix::tool::LoadGreyImage(imagePath, loaded, error);

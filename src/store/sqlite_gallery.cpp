@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -174,10 +175,13 @@ int16_t ReadPragma(GalleryStore& store, const char* sql, int32_t& value) {
   return StatusOk;
 }
 
+// A text column as a view that is also a C string: SQLite ends its text in a NUL, and a NULL (a row
+// rewritten behind the library's back, or no memory to convert the value) reads as "", never as a
+// null pointer that a host would be handed.
 std::string_view TextColumn(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
   return text != nullptr ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
-                         : std::string_view();
+                         : std::string_view("");
 }
 
 bool BindText(sqlite3_stmt* statement, int column, std::string_view text) {
@@ -441,16 +445,18 @@ namespace {
 
 // A load runs two stages at once: the calling thread steps through the rows and copies each into a
 // batch, while a helper thread hands the batch before it to the gallery, whose workers check and
-// decode it. Each stage then waits only for the slower of the two.
+// decode it. Each stage then waits only for the slower of the two. A batch holds at most
+// kLoadBatch rows, and no more than the file has: a small gallery is not loaded through 15 MB.
 constexpr int32_t kLoadBatch = 8192;
-constexpr int64_t kBatchIdBytes = int64_t{kLoadBatch} * 32;  // ids are packed; a batch ends early when full
+constexpr int64_t kIdBytesPerRow = 32;  // ids are packed; a batch ends early when their bytes are used up
 
 struct LoadBatch {
-  uint8_t* templates;  // [kLoadBatch][825]
-  char* idBytes;       // [kBatchIdBytes + kMaxIdLength]
+  uint8_t* templates;  // [capacity][825]
+  char* idBytes;       // [capacity * kIdBytesPerRow + kMaxIdLength]
   const uint8_t** templatePointers;
   std::string_view* ids;
   int16_t* statuses;
+  int32_t capacity;
   int32_t size;
   int64_t idBytesUsed;
 };
@@ -463,13 +469,14 @@ void ReleaseLoadBatch(LoadBatch& batch) {
   ReleaseArray(batch.statuses);
 }
 
-bool MakeLoadBatch(LoadBatch& batch) {
+bool MakeLoadBatch(LoadBatch& batch, int32_t capacity) {
   batch = LoadBatch{};
-  batch.templates = AllocateArray<uint8_t>(int64_t{kLoadBatch} * kTemplateSize);
-  batch.idBytes = AllocateArray<char>(kBatchIdBytes + static_cast<int64_t>(gallery::kMaxIdLength));
-  batch.templatePointers = AllocateArray<const uint8_t*>(kLoadBatch);
-  batch.ids = AllocateArray<std::string_view>(kLoadBatch);
-  batch.statuses = AllocateArray<int16_t>(kLoadBatch);
+  batch.capacity = capacity;
+  batch.templates = AllocateArray<uint8_t>(int64_t{capacity} * kTemplateSize);
+  batch.idBytes = AllocateArray<char>(capacity * kIdBytesPerRow + static_cast<int64_t>(gallery::kMaxIdLength));
+  batch.templatePointers = AllocateArray<const uint8_t*>(capacity);
+  batch.ids = AllocateArray<std::string_view>(capacity);
+  batch.statuses = AllocateArray<int16_t>(capacity);
   if (batch.templates != nullptr && batch.idBytes != nullptr && batch.templatePointers != nullptr &&
       batch.ids != nullptr && batch.statuses != nullptr) {
     return true;
@@ -488,7 +495,7 @@ bool TakeRow(LoadBatch& batch, std::string_view id, const void* templateBytes) {
   uint8_t* templateCopy = batch.templates + static_cast<size_t>(at) * kTemplateSize;
   std::memcpy(templateCopy, templateBytes, kTemplateSize);
   batch.templatePointers[at] = templateCopy;
-  return batch.size == kLoadBatch || batch.idBytesUsed > kBatchIdBytes;
+  return batch.size == batch.capacity || batch.idBytesUsed > batch.capacity * kIdBytesPerRow;
 }
 
 // One batch being added to the gallery, on a helper thread when one can be had.
@@ -529,16 +536,7 @@ const char* LoadRefusalWords(int16_t status) {
 
 int16_t LoadStoreIntoGallery(GalleryStore& store, gallery::Gallery& gallery, int32_t threads, int64_t& refused) {
   refused = 0;
-  LoadBatch batches[2];
-  if (!MakeLoadBatch(batches[0])) {
-    SetMessage(store, "out of memory while loading the gallery");
-    return StatusNoMemory;
-  }
-  if (!MakeLoadBatch(batches[1])) {
-    ReleaseLoadBatch(batches[0]);
-    SetMessage(store, "out of memory while loading the gallery");
-    return StatusNoMemory;
-  }
+  LoadBatch batches[2] = {};
   // A load that cannot finish takes back what it added (the newest records, so nothing moves).
   const int32_t before = gallery.count;
   int16_t status = StatusOk;
@@ -584,6 +582,10 @@ int16_t LoadStoreIntoGallery(GalleryStore& store, gallery::Gallery& gallery, int
     if (status == StatusOk) status = CountStoredTemplates(store, count);
     if (status == StatusOk && count > gallery::kMaxGalleryCount - gallery.count) status = gallery::kGalleryFull;
     if (status == StatusOk) status = gallery::ReserveGallery(gallery, static_cast<int32_t>(gallery.count + count));
+    const int32_t capacity = static_cast<int32_t>(std::clamp<int64_t>(count, 1, kLoadBatch));
+    if (status == StatusOk && (!MakeLoadBatch(batches[0], capacity) || !MakeLoadBatch(batches[1], capacity))) {
+      status = StatusNoMemory;
+    }
     int32_t filling = 0;
     int result = SQLITE_DONE;
     while (status == StatusOk && (result = sqlite3_step(statement.handle)) == SQLITE_ROW) {

@@ -92,7 +92,9 @@ Outcome OpenAndLoad(const std::string& path) {
   size_t listed = 0;
   const quorix_status walked = quorix_gallery_file_list(
       file,
-      [](void* context, const quorix_gallery_file_row*) -> int {
+      [](void* context, const quorix_gallery_file_row* row) -> int {
+        EXPECT_TRUE(row->id != nullptr && row->finger != nullptr && row->enrolled_at != nullptr)
+            << "a host is handed C strings, never null";
         ++*static_cast<size_t*>(context);
         return 1;
       },
@@ -181,6 +183,12 @@ TEST(HostileGalleryFile, RowsAndLayoutChangedBehindTheLibrarysBack) {
        "id"},
       {"id with a zero byte", "UPDATE templates SET id = CAST(x'72003600' AS TEXT) WHERE id = 'r6'", QUORIX_OK,
        QUORIX_OK, 1, "id"},
+      {"NULL where text belongs",
+       "CREATE TABLE loose (id TEXT, finger TEXT, template BLOB, quality INTEGER, enrolled_at TEXT);"
+       "INSERT INTO loose SELECT id, finger, template, quality, enrolled_at FROM templates;"
+       "DROP TABLE captures; DROP TABLE templates; ALTER TABLE loose RENAME TO templates;"
+       "UPDATE templates SET id = NULL, finger = NULL, enrolled_at = NULL WHERE id = 'r4'",
+       QUORIX_OK, QUORIX_OK, 1, "id"},
       {"every row damaged", "UPDATE templates SET template = substr(template, 1, 100)", QUORIX_OK, QUORIX_OK,
        kSoundRows, "825"},
       {"Templates table gone", "DROP TABLE captures; DROP TABLE templates", QUORIX_OK, QUORIX_STORAGE_FAILED, 0,

@@ -1,5 +1,6 @@
 // Hostile input files for the quorix tool: pipes and devices, files far larger than any record,
-// headers claiming more pixels than the file or the cap allows, and pixel data cut short. Each is
+// headers claiming more pixels than the file or the cap allows, pixel data cut short, JPEG tables
+// larger than the decoder's, and formats the tool does not offer. Each is
 // refused at once with exit status 2 and one message naming the file, before anything is decoded.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -89,6 +90,15 @@ std::vector<uint8_t> JpegClaiming(uint16_t width, uint16_t height) {
           0xD9};
 }
 
+// A JPEG whose Huffman table claims 16 x 32 = 512 codes; the decoder's table holds 256.
+std::vector<uint8_t> JpegWithOversizedTable() {
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00};
+  jpeg.insert(jpeg.end(), 16, 0x20);
+  jpeg.insert(jpeg.end(), 600, 0x11);  // the values it claims, and more
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return jpeg;
+}
+
 class ToolInputs : public ::testing::Test {
  protected:
   ScratchDir dir;
@@ -109,6 +119,15 @@ TEST_F(ToolInputs, HostileFilesAreRefusedAtOnceNamingTheFile) {
   WriteBytes(dir.path / "bomb.png", PngClaiming(dir, 32767, 32767));
   WriteBytes(dir.path / "lying.png", PngClaiming(dir, 9000, 9000));
   WriteBytes(dir.path / "huge.tif", TiffClaiming(dir, 32767, 32767));
+  WriteBytes(dir.path / "tables.jpg", JpegWithOversizedTable());
+  // No maximum value: read as 8-bit samples, 160 bytes of them, but only 100 follow.
+  const std::string unfinished = "P5\n# a print\n40 4U";
+  std::vector<uint8_t> noMaximum(unfinished.begin(), unfinished.end());
+  noMaximum.insert(noMaximum.end(), 100, 0x80);
+  WriteBytes(dir.path / "no-maximum.pgm", noMaximum);
+  // A 1 x 1 GIF: a format the tool does not offer, whatever its decoder could read.
+  WriteBytes(dir.path / "dot.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0,  0,
+                                    0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 'D',  1,    0,    ';'});
   ASSERT_EQ(mkfifo((dir.path / "fifo.pgm").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.path / "folder.pgm");
   // A sparse file far larger than any Template: refused by its size, never read.
@@ -140,6 +159,9 @@ TEST_F(ToolInputs, HostileFilesAreRefusedAtOnceNamingTheFile) {
       {{"extract", "bomb.png"}, "bomb.png: the image is 32767 x 32767"},
       {{"extract", "lying.png"}, "lying.png: damaged image: its header claims 9000 x 9000 pixels"},
       {{"extract", "huge.tif"}, "huge.tif: the image is 32767 x 32767"},
+      {{"extract", "tables.jpg"}, "tables.jpg: damaged image: a JPEG Huffman table claims 512 codes, more than 256"},
+      {{"extract", "no-maximum.pgm"}, "no-maximum.pgm: damaged image: the pixel data is cut short (100 of 160 bytes)"},
+      {{"extract", "dot.gif"}, "dot.gif: not a readable image (PNG, BMP, JPEG, PGM/PPM or TIFF)"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {c.arguments[0]};

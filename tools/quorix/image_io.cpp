@@ -62,7 +62,9 @@ bool PixelsAllowed(int64_t width, int64_t height, uint64_t fileBytes, std::strin
 }
 
 // Binary PGM (P5) and PPM (P6): the header's size against the pixel bytes actually there, since the
-// decoder reads a cut file as a shorter image. True for anything else.
+// decoder reads a cut file as a shorter image. The header is read as the decoder reads it: a
+// comment ends at either line end, and a field that is not a number counts as 0 without a byte
+// taken (so a missing maximum value means 8-bit samples). True for anything else.
 bool NetpbmComplete(std::span<const uint8_t> bytes, std::string& error) {
   if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return true;
   size_t at = 2;
@@ -71,12 +73,11 @@ bool NetpbmComplete(std::span<const uint8_t> bytes, std::string& error) {
     for (;;) {  // whitespace and comments
       while (at < bytes.size() && std::isspace(bytes[at]) != 0) ++at;
       if (at < bytes.size() && bytes[at] == '#') {
-        while (at < bytes.size() && bytes[at] != '\n') ++at;
+        while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') ++at;
         continue;
       }
       break;
     }
-    if (at >= bytes.size() || std::isdigit(bytes[at]) == 0) return true;  // the decoder names the fault
     while (at < bytes.size() && std::isdigit(bytes[at]) != 0 && field < INT32_MAX)
       field = field * 10 + (bytes[at++] - '0');
   }
@@ -89,6 +90,62 @@ bool NetpbmComplete(std::span<const uint8_t> bytes, std::string& error) {
   error = "damaged image: the pixel data is cut short (" + std::to_string(present) + " of " + std::to_string(needed) +
           " bytes)";
   return false;
+}
+
+// stb_image (2.27, as Debian ships it) builds a JPEG Huffman table without checking that its 16
+// code counts add up to at most 256, and then writes past the table's arrays for a table that
+// claims more. Every table the decoder could build is checked here first: the markers are walked
+// as the decoder walks them (a segment skipped by its length, entropy-coded data scanned to its
+// next marker, 0xFF 0x00 being a stuffed byte) and each DHT segment's tables read as the decoder
+// reads them, past the segment's end if their counts say so (zeros past the file's end). The walk
+// stops nowhere the decoder goes on, so no table reaches the decoder unchecked.
+bool JpegTablesSound(std::span<const uint8_t> bytes, std::string& error) {
+  if (!StartsWith(bytes, "\xFF\xD8", 2)) return true;
+  const size_t size = bytes.size();
+  const auto byteAt = [&](size_t i) -> size_t { return i < size ? bytes[i] : 0; };
+  constexpr size_t kMostCodes = 256;
+  size_t at = 2;
+  for (;;) {
+    while (at < size && bytes[at] != 0xFF) ++at;  // bytes between segments, which the decoder skips
+    while (at < size && bytes[at] == 0xFF) ++at;  // fill bytes
+    if (at >= size) return true;
+    const uint8_t marker = bytes[at++];
+    const bool restart = marker >= 0xD0 && marker <= 0xD7;
+    if (marker == 0xD9) return true;                                              // end of image
+    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || restart) continue;  // no segment
+    const size_t length = byteAt(at) << 8 | byteAt(at + 1);
+    if (marker == 0xC4) {
+      int64_t left = static_cast<int64_t>(length) - 2;
+      for (size_t table = at + 2; left > 0 && table < size;) {
+        size_t codes = 0;
+        for (size_t i = 1; i <= 16; ++i) codes += byteAt(table + i);
+        if (codes > kMostCodes) {
+          error = "damaged image: a JPEG Huffman table claims " + std::to_string(codes) + " codes, more than " +
+                  std::to_string(kMostCodes);
+          return false;
+        }
+        table += 17 + codes;
+        left -= static_cast<int64_t>(17 + codes);
+      }
+    }
+    at += length;
+    if (marker != 0xDA) continue;
+    // After a scan header, its entropy-coded data up to the next marker other than a restart.
+    for (; at < size; ++at) {
+      if (bytes[at] != 0xFF) continue;
+      size_t next = at + 1;
+      while (next < size && bytes[next] == 0xFF) ++next;
+      if (next < size && bytes[next] != 0x00 && !(bytes[next] >= 0xD0 && bytes[next] <= 0xD7)) break;
+      at = next;
+    }
+  }
+}
+
+// stb_image reads more formats than the tool offers (GIF, PSD, HDR, PIC, TGA), through decoders
+// far less used than these; the tool hands it only the formats it documents.
+bool OfferedToStb(std::span<const uint8_t> bytes) {
+  return StartsWith(bytes, "\x89PNG", 4) || StartsWith(bytes, "\xFF\xD8\xFF", 3) || StartsWith(bytes, "BM", 2) ||
+         StartsWith(bytes, "P5", 2) || StartsWith(bytes, "P6", 2);
 }
 
 // libtiff reports through callbacks; these keep its first error (and ignore its warnings).
@@ -159,6 +216,11 @@ bool LoadWithStb(std::span<const uint8_t> bytes, LoadedImage& loaded, std::strin
   }
   int width = 0, height = 0, channels = 0;
   const int length = static_cast<int>(bytes.size());
+  if (!OfferedToStb(bytes)) {
+    error = "not a readable image (PNG, BMP, JPEG, PGM/PPM or TIFF)";
+    return false;
+  }
+  if (!JpegTablesSound(bytes, error)) return false;  // before the header is read: reading it builds tables
   if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
     error = std::string("not a readable image (PNG, BMP, JPEG, PGM/PPM or TIFF): ") + stbi_failure_reason();
     return false;

@@ -1,5 +1,5 @@
 // Image files in and pictures out, through stb_image / stb_image_write and libtiff: PGM and PPM,
-// PNG, BMP, JPEG, TIFF (and the other formats stb_image reads). Colour is converted to grey.
+// PNG, BMP, JPEG, TIFF (stb_image's other formats are refused). Colour is converted to grey.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ int64_t PixelCap();
 // Decodes an image file into 8-bit grey. On failure `error` says what is wrong with the file.
 // Before decoding, the size the header claims is held against the pixel cap and against the file's
 // own size (no format packs more than 4096 pixels into a byte), and binary PGM/PPM pixel data must
-// be all there.
+// be all there, and a JPEG's Huffman tables must be sound.
 bool LoadGreyImage(const std::string& path, LoadedImage& loaded, std::string& error);
 
 // True when the bytes start like an image file the tool reads, or the name has such an extension.
