@@ -50,10 +50,10 @@ bool ListIds(quorix_gallery_file* file, std::vector<std::string>& ids) {
   const quorix_status listed = quorix_gallery_file_list(file, KeepId, &ids);
   RequireStatus(listed, "quorix_gallery_file_list gives a status");
   if (listed != QUORIX_OK) return false;
+  // No promise ties the count to the listing: in a damaged file SQLite's count and its walk of the
+  // rows read different pages and may disagree.
   size_t count = 0;
-  const quorix_status counted = quorix_gallery_file_count(file, &count);
-  RequireStatus(counted, "quorix_gallery_file_count gives a status");
-  quorix::fuzz::Require(counted != QUORIX_OK || count == ids.size(), "the count and the listing agree");
+  RequireStatus(quorix_gallery_file_count(file, &count), "quorix_gallery_file_count gives a status");
   for (const std::string& id : ids) {
     uint8_t record[QUORIX_TEMPLATE_SIZE];
     RequireStatus(quorix_gallery_file_template(file, id.c_str(), record, sizeof record),
