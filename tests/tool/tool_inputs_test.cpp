@@ -120,6 +120,14 @@ TEST_F(ToolInputs, HostileFilesAreRefusedAtOnceNamingTheFile) {
   WriteBytes(dir.path / "lying.png", PngClaiming(dir, 9000, 9000));
   WriteBytes(dir.path / "huge.tif", TiffClaiming(dir, 32767, 32767));
   WriteBytes(dir.path / "tables.jpg", JpegWithOversizedTable());
+  // A 40 x 40 PNG whose compressed-data chunk claims 654 312 912 bytes, of which the file holds 20.
+  std::vector<uint8_t> chunk = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0,    0,   0,   13,  'I', 'H',
+                                'D',  'R', 0,   0,   0,    40,   0,    0,    0,    40,  8,   0,   0,   0,
+                                0,    0,   0,   0,   0,    0x27, 0x00, 0x05, 0xD0, 'I', 'D', 'A', 'T'};
+  chunk.insert(chunk.end(), 20, 0x78);
+  WriteBytes(dir.path / "chunk.png", chunk);
+  const std::string longWidth = "P5\n# a print\n2222222222222 40\n255\n";
+  WriteBytes(dir.path / "long-width.pgm", std::vector<uint8_t>(longWidth.begin(), longWidth.end()));
   // No maximum value: read as 8-bit samples, 160 bytes of them, but only 100 follow.
   const std::string unfinished = "P5\n# a print\n40 4U";
   std::vector<uint8_t> noMaximum(unfinished.begin(), unfinished.end());
@@ -158,6 +166,8 @@ TEST_F(ToolInputs, HostileFilesAreRefusedAtOnceNamingTheFile) {
       {{"extract", "lying.jpg"}, "lying.jpg: damaged image: its header claims 4000 x 4000 pixels, far more than its"},
       {{"extract", "bomb.png"}, "bomb.png: the image is 32767 x 32767"},
       {{"extract", "lying.png"}, "lying.png: damaged image: its header claims 9000 x 9000 pixels"},
+      {{"extract", "chunk.png"}, "chunk.png: damaged image: a PNG chunk claims 654312912 bytes, more than the 20 left"},
+      {{"extract", "long-width.pgm"}, "long-width.pgm: damaged image: a number in its PGM/PPM header has 13 digits"},
       {{"extract", "huge.tif"}, "huge.tif: the image is 32767 x 32767"},
       {{"extract", "tables.jpg"}, "tables.jpg: damaged image: a JPEG Huffman table claims 512 codes, more than 256"},
       {{"extract", "no-maximum.pgm"}, "no-maximum.pgm: damaged image: the pixel data is cut short (100 of 160 bytes)"},

@@ -141,6 +141,60 @@ bool JpegTablesSound(std::span<const uint8_t> bytes, std::string& error) {
   }
 }
 
+// stb_image grows its buffer for a PNG's compressed data by the length each IDAT chunk claims,
+// before it reads the chunk: a file of a few dozen bytes claiming a chunk of hundreds of megabytes
+// makes it allocate them. Every chunk is walked here first (length, type, data, CRC) and a chunk
+// that claims more bytes than the file still holds is refused, so the compressed data it gathers
+// never exceeds the file's size.
+bool PngChunksWithinFile(std::span<const uint8_t> bytes, std::string& error) {
+  if (!StartsWith(bytes, "\x89PNG", 4)) return true;
+  constexpr uint64_t kSignatureBytes = 8;
+  constexpr uint64_t kHeadBytes = 8;  // a chunk's length and type, before its data
+  constexpr uint64_t kCrcBytes = 4;   // after its data
+  const uint64_t size = bytes.size();
+  for (uint64_t at = kSignatureBytes; at + kHeadBytes <= size;) {
+    const uint64_t length = uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 | uint64_t{bytes[at + 2]} << 8 |
+                            uint64_t{bytes[at + 3]};
+    const uint64_t left = size - at - kHeadBytes;
+    if (length > left) {
+      error = "damaged image: a PNG chunk claims " + std::to_string(length) + " bytes, more than the " +
+              std::to_string(left) + " left in the file";
+      return false;
+    }
+    if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return true;
+    at += kHeadBytes + length + kCrcBytes;
+  }
+  return true;  // the file ends inside a chunk's length or type: the decoder refuses it unread
+}
+
+// stb_image reads a PGM/PPM header's width, height and maximum into an int, digit by digit, with
+// no bound: a number of ten or more digits overflows it. The three numbers are read here first, with
+// the decoder's own rules for blanks and comments, and a number longer than nine digits (no image
+// the tool reads is that wide) is refused before the decoder sees it.
+bool NetpbmNumbersFit(std::span<const uint8_t> bytes, std::string& error) {
+  if (!StartsWith(bytes, "P5", 2) && !StartsWith(bytes, "P6", 2)) return true;
+  constexpr size_t kMostDigits = 9;
+  const size_t size = bytes.size();
+  const auto blank = [](uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  size_t at = 2;
+  for (int number = 0; number < 3; ++number) {
+    for (;;) {  // blanks, and comments up to their line's end
+      while (at < size && blank(bytes[at])) ++at;
+      if (at >= size || bytes[at] != '#') break;
+      while (at < size && bytes[at] != '\n' && bytes[at] != '\r') ++at;
+    }
+    const size_t first = at;
+    while (at < size && bytes[at] >= '0' && bytes[at] <= '9') ++at;
+    if (at - first > kMostDigits) {
+      error = "damaged image: a number in its PGM/PPM header has " + std::to_string(at - first) + " digits";
+      return false;
+    }
+  }
+  return true;
+}
+
 // stb_image reads more formats than the tool offers (GIF, PSD, HDR, PIC, TGA), through decoders
 // far less used than these; the tool hands it only the formats it documents.
 bool OfferedToStb(std::span<const uint8_t> bytes) {
@@ -221,6 +275,7 @@ bool LoadWithStb(std::span<const uint8_t> bytes, LoadedImage& loaded, std::strin
     return false;
   }
   if (!JpegTablesSound(bytes, error)) return false;  // before the header is read: reading it builds tables
+  if (!PngChunksWithinFile(bytes, error) || !NetpbmNumbersFit(bytes, error)) return false;
   if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
     error = std::string("not a readable image (PNG, BMP, JPEG, PGM/PPM or TIFF): ") + stbi_failure_reason();
     return false;
