@@ -1,15 +1,19 @@
 // The plain comparison: votes over every cell edge, roots, growth along edge pairs tested one by
-// one, support and shared area counted by full scans. Each comparison owns its working memory.
+// one, shared area counted by full scans. Each comparison owns its working memory; the slacks, the
+// growth's order and the support count are the product's own (match/pairing_steps.h).
 #include "match/reference_pair_matcher.h"
 
 #include <cstddef>
 #include <vector>
 
+#include "match/pairing_steps.h"
 #include "match/vector_angle.h"
 
 namespace quorix::test {
 
 using match::AngleGap;
+using match::CountSupport;
+using match::EdgeError;
 using match::kAngleCells;
 using match::kAngleCellWidth;
 using match::kAngleSlack;
@@ -18,22 +22,24 @@ using match::kLengthCellWidth;
 using match::kLengthSlack;
 using match::kLengthStretchShare;
 using match::kNeighbourCount;
+using match::kPlaceSlack;
+using match::kPlaceStretchShare;
 using match::kRootCount;
+using match::kRotationSlack;
+using match::kSharedReach;
 using match::LengthTolerance;
 using match::PairEdge;
 using match::Pairing;
 using match::PairMinutia;
+using match::PopStep;
 using match::PreparedRecord;
+using match::PushStep;
+using match::Step;
+using match::Turn;
 using match::TurnVector;
 using match::VectorLength;
 
 namespace {
-
-struct Step {
-  int32_t error;
-  uint16_t probe;
-  uint16_t candidate;
-};
 
 // The working memory the product keeps in its MatchScratch.
 struct ReferenceScratch {
@@ -41,15 +47,6 @@ struct ReferenceScratch {
   std::vector<int16_t> candidatePartner;
   std::vector<Step> heap;
 };
-
-constexpr int32_t kErrorScale = 64;     // each of the three gaps weighs up to this much
-constexpr int32_t kRotationSlack = 24;  // a pair may turn this much against its root (about 34 degrees)
-// A pair must also lie where the root's turn and shift put it, within a slack that grows with the
-// distance from the root (the skin stretches more over a longer stretch).
-constexpr int32_t kPlaceSlack = 8;         // pixels
-constexpr int32_t kPlaceStretchShare = 8;  // plus one pixel per this many pixels from the root
-// A minutia lies in the shared area when the other print has a minutia this close to it.
-constexpr int64_t kSharedReach = 40;  // pixels
 
 // Whether two edges are alike: both angles within kAngleSlack, the lengths within
 // LengthTolerance of the longer one (tested without a division: gap - slack <= L / share exactly
@@ -59,47 +56,6 @@ inline bool EdgesAlike(const PairEdge& a, const PairEdge& b) {
   const int32_t longer = a.length > b.length ? a.length : b.length;
   const int32_t lengthGap = a.length > b.length ? a.length - b.length : b.length - a.length;
   return (lengthGap - kLengthSlack) * kLengthStretchShare <= longer;
-}
-
-// The gaps of two alike edges, each scaled to its tolerance, summed: the lower, the more alike.
-int32_t EdgeError(const PairEdge& a, const PairEdge& b) {
-  const int32_t lengthGap = a.length > b.length ? a.length - b.length : b.length - a.length;
-  const int32_t tolerance = LengthTolerance(a.length > b.length ? a.length : b.length);
-  return lengthGap * kErrorScale / tolerance +
-         (AngleGap(a.atOwner, b.atOwner) + AngleGap(a.atTarget, b.atTarget)) * kErrorScale / kAngleSlack;
-}
-
-bool Before(const Step& a, const Step& b) {
-  if (a.error != b.error) return a.error < b.error;
-  if (a.probe != b.probe) return a.probe < b.probe;
-  return a.candidate < b.candidate;
-}
-
-void PushStep(Step* heap, int64_t& size, Step step) {
-  int64_t at = size++;
-  while (at > 0) {
-    const int64_t parent = (at - 1) / 2;
-    if (!Before(step, heap[parent])) break;
-    heap[at] = heap[parent];
-    at = parent;
-  }
-  heap[at] = step;
-}
-
-Step PopStep(Step* heap, int64_t& size) {
-  const Step top = heap[0];
-  const Step last = heap[--size];
-  int64_t at = 0;
-  for (;;) {
-    int64_t child = 2 * at + 1;
-    if (child >= size) break;
-    if (child + 1 < size && Before(heap[child + 1], heap[child])) ++child;
-    if (!Before(heap[child], last)) break;
-    heap[at] = heap[child];
-    at = child;
-  }
-  heap[at] = last;
-  return top;
 }
 
 // The candidate's edges are looked up in the probe's index: in a search the probe stays the same
@@ -171,10 +127,6 @@ bool InPlace(const PreparedRecord& probe, const PreparedRecord& candidate, const
   return gap <= slack * slack;
 }
 
-uint8_t Turn(const PreparedRecord& probe, const PreparedRecord& candidate, int32_t p, int32_t c) {
-  return static_cast<uint8_t>(candidate.minutiae[c].direction - probe.minutiae[p].direction);
-}
-
 // Grows one pairing from the root; returns the number of pairs. Partners are left in the scratch.
 int32_t Grow(const PreparedRecord& probe, const PreparedRecord& candidate, const Root& root,
              ReferenceScratch& scratch) {
@@ -204,27 +156,6 @@ int32_t Grow(const PreparedRecord& probe, const PreparedRecord& candidate, const
     }
   }
   return pairs;
-}
-
-// Edges between paired minutiae whose partners are joined by an alike edge in the candidate.
-int32_t CountSupport(const PreparedRecord& probe, const PreparedRecord& candidate, const ReferenceScratch& scratch) {
-  int32_t support = 0;
-  for (int32_t p = 0; p < probe.minutiaCount; ++p) {
-    const int32_t c = scratch.probePartner[p];
-    if (c < 0) continue;
-    for (int32_t a = probe.edgeStart[p]; a < probe.edgeStart[p + 1]; ++a) {
-      const PairEdge& pe = probe.edges[a];
-      const int32_t partner = scratch.probePartner[pe.target];
-      if (partner < 0) continue;
-      for (int32_t b = candidate.edgeStart[c]; b < candidate.edgeStart[c + 1]; ++b) {
-        const PairEdge& ce = candidate.edges[b];
-        if (ce.target != partner) continue;
-        if (EdgesAlike(pe, ce)) ++support;
-        break;
-      }
-    }
-  }
-  return support;
 }
 
 // Counts the minutiae of each record that have a minutia of the other within kSharedReach once the
@@ -275,7 +206,7 @@ Pairing ReferencePairing(const PreparedRecord& probe, const PreparedRecord& cand
   for (int32_t r = 0; r < rootCount; ++r) {
     const int32_t pairs = Grow(probe, candidate, roots[r], scratch);
     if (pairs < 2) continue;
-    const int32_t support = CountSupport(probe, candidate, scratch);
+    const int32_t support = CountSupport(probe, candidate, scratch.probePartner.data(), EdgesAlike);
     if (support > pairing.support || (support == pairing.support && pairs > pairing.pairs)) {
       pairing.pairs = pairs;
       pairing.support = support;
