@@ -168,13 +168,32 @@ double Median(std::vector<double> values) {
   return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-void ItemTimer::Report(benchmark::State& state) const {
+std::vector<double> ItemTimer::ItemMedians() const {
   std::vector<double> medians;
   for (const auto& item : samples_) {
     if (!item.empty()) medians.push_back(Median(item));
   }
+  std::sort(medians.begin(), medians.end());
+  return medians;
+}
+
+void ItemTimer::Report(benchmark::State& state) const {
+  const std::vector<double> medians = ItemMedians();
   state.counters["median_us"] = Median(medians);
   state.counters["items"] = static_cast<double>(medians.size());
+}
+
+void ItemTimer::ReportSpread(benchmark::State& state) const {
+  Report(state);
+  const std::vector<double> medians = ItemMedians();
+  if (medians.empty()) return;
+  const auto at = [&](double share) {
+    return medians[static_cast<size_t>(share * static_cast<double>(medians.size() - 1))];
+  };
+  state.counters["fastest_us"] = medians.front();
+  state.counters["q1_us"] = at(0.25);
+  state.counters["q3_us"] = at(0.75);
+  state.counters["slowest_us"] = medians.back();
 }
 
 }  // namespace quorix::bench

@@ -64,8 +64,11 @@ class ItemTimer {
   void Record(size_t item, double microseconds) { samples_[item].push_back(microseconds); }
 
   void Report(benchmark::State& state) const;
+  // Report's counters and the spread of the items' medians: fastest_us, q1_us, q3_us, slowest_us.
+  void ReportSpread(benchmark::State& state) const;
 
  private:
+  std::vector<double> ItemMedians() const;  // sorted
   std::vector<std::vector<double>> samples_;
 };
 

@@ -37,33 +37,6 @@ void ReleaseAll(std::vector<match::RecordSet>& sets) {
   for (match::RecordSet& set : sets) match::ReleaseRecordSet(set);
 }
 
-// Per-probe times: the median and the spread of the probes' medians.
-class ProbeTimes {
- public:
-  explicit ProbeTimes(size_t probes) : samples_(probes) {}
-  void Record(size_t probe, double microseconds) { samples_[probe].push_back(microseconds); }
-  void Report(benchmark::State& state) const {
-    std::vector<double> medians;
-    for (const auto& probe : samples_) {
-      if (!probe.empty()) medians.push_back(Median(probe));
-    }
-    if (medians.empty()) return;
-    std::sort(medians.begin(), medians.end());
-    auto at = [&](double share) {
-      return medians[static_cast<size_t>(share * static_cast<double>(medians.size() - 1))];
-    };
-    state.counters["median_us"] = Median(medians);
-    state.counters["items"] = static_cast<double>(medians.size());
-    state.counters["fastest_us"] = medians.front();
-    state.counters["q1_us"] = at(0.25);
-    state.counters["q3_us"] = at(0.75);
-    state.counters["slowest_us"] = medians.back();
-  }
-
- private:
-  std::vector<std::vector<double>> samples_;
-};
-
 void BM_PairCompare(benchmark::State& state) {
   if (SkipWithoutPrints(state)) return;
   const auto& codes = FPCodes();
@@ -73,7 +46,7 @@ void BM_PairCompare(benchmark::State& state) {
     state.SkipWithError("an FP code did not prepare");
     return;
   }
-  ProbeTimes timer(codes.size());
+  ItemTimer timer(codes.size());
   match::MatchScratch scratch;
   for (auto _ : state) {
     for (size_t p = kProbeImpression; p < prepared.size(); p += kImpressions) {
@@ -89,7 +62,7 @@ void BM_PairCompare(benchmark::State& state) {
       timer.Record(p, std::chrono::duration<double, std::micro>(stop - start).count() / kGallerySize);
     }
   }
-  timer.Report(state);
+  timer.ReportSpread(state);
   match::ReleaseMatchScratch(scratch);
   ReleaseAll(prepared);
 }
@@ -104,7 +77,7 @@ void BM_PairCompareCApi(benchmark::State& state) {
   for (size_t p = 0; ok && p < codes.size(); ++p) {
     ok = quorix_pair_print_create(codes[p].data(), codes[p].size(), &prints[p]) == QUORIX_OK;
   }
-  ProbeTimes timer(codes.size());
+  ItemTimer timer(codes.size());
   for (auto _ : state) {
     for (size_t p = kProbeImpression; ok && p < prints.size(); p += kImpressions) {
       int32_t best = 0;
@@ -120,7 +93,7 @@ void BM_PairCompareCApi(benchmark::State& state) {
     }
   }
   if (!ok) state.SkipWithError("an FP code did not prepare or compare");
-  timer.Report(state);
+  timer.ReportSpread(state);
   for (quorix_pair_print* print : prints) quorix_pair_print_destroy(print);
   quorix_pair_comparer_destroy(comparer);
 }
@@ -150,7 +123,7 @@ void BM_PairIdentify(benchmark::State& state) {
   }
   constexpr int32_t kTopK = 10;
   gallery::GalleryMatch matches[kTopK];
-  ProbeTimes timer(codes.size());
+  ItemTimer timer(codes.size());
   for (auto _ : state) {
     for (size_t p = kProbeImpression; p < prepared.size(); p += kImpressions) {
       int32_t found = 0;
@@ -161,7 +134,7 @@ void BM_PairIdentify(benchmark::State& state) {
       timer.Record(p, std::chrono::duration<double, std::micro>(stop - start).count() / kGallerySize);
     }
   }
-  timer.Report(state);
+  timer.ReportSpread(state);
   gallery::ReleasePairGallery(pairs);
   ReleaseAll(prepared);
 }

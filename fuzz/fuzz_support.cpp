@@ -111,4 +111,10 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
+void RequireStatus(quorix_status status, const char* what) {
+  Require(status == QUORIX_OK || status == QUORIX_NO_MEMORY ||
+              (status <= QUORIX_BAD_CRC && status >= QUORIX_BAD_RESOLUTION),
+          what);
+}
+
 }  // namespace quorix::fuzz

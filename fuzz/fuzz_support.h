@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/record_layout.h"
+#include "quorix/quorix.h"
 #include "support/shared_data.h"
 
 namespace quorix::fuzz {
@@ -54,5 +55,8 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
 // Aborts with a message when a promise of the library is broken: the fuzzer reports it as a crash
 // and keeps the input.
 void Require(bool condition, const char* what);
+
+// Requires `status` to be one the SDK's C API defines: success or one of its failures.
+void RequireStatus(quorix_status status, const char* what);
 
 }  // namespace quorix::fuzz

@@ -30,13 +30,6 @@ void RemoveGalleryFiles() {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((galleryPath + suffix).c_str());
 }
 
-bool IsStatus(quorix_status status) {
-  return status == QUORIX_OK || status == QUORIX_NO_MEMORY ||
-         (status <= QUORIX_BAD_CRC && status >= QUORIX_BAD_RESOLUTION);
-}
-
-void RequireStatus(quorix_status status, const char* what) { quorix::fuzz::Require(IsStatus(status), what); }
-
 int KeepId(void* context, const quorix_gallery_file_row* row) {
   quorix::fuzz::Require(row != nullptr && row->id != nullptr && row->finger != nullptr && row->enrolled_at != nullptr &&
                             (row->template_record != nullptr || row->template_size == 0),
@@ -48,16 +41,16 @@ int KeepId(void* context, const quorix_gallery_file_row* row) {
 // The listed rows' ids; false when the listing failed.
 bool ListIds(quorix_gallery_file* file, std::vector<std::string>& ids) {
   const quorix_status listed = quorix_gallery_file_list(file, KeepId, &ids);
-  RequireStatus(listed, "quorix_gallery_file_list gives a status");
+  quorix::fuzz::RequireStatus(listed, "quorix_gallery_file_list gives a status");
   if (listed != QUORIX_OK) return false;
   // No promise ties the count to the listing: in a damaged file SQLite's count and its walk of the
   // rows read different pages and may disagree.
   size_t count = 0;
-  RequireStatus(quorix_gallery_file_count(file, &count), "quorix_gallery_file_count gives a status");
+  quorix::fuzz::RequireStatus(quorix_gallery_file_count(file, &count), "quorix_gallery_file_count gives a status");
   for (const std::string& id : ids) {
     uint8_t record[QUORIX_TEMPLATE_SIZE];
-    RequireStatus(quorix_gallery_file_template(file, id.c_str(), record, sizeof record),
-                  "quorix_gallery_file_template gives a status");
+    quorix::fuzz::RequireStatus(quorix_gallery_file_template(file, id.c_str(), record, sizeof record),
+                                "quorix_gallery_file_template gives a status");
   }
   return true;
 }
@@ -70,7 +63,7 @@ void LoadIntoGallery(quorix_gallery_file* file, bool listed, const std::vector<s
       "a gallery holding one Template");
   size_t refused = 0;
   const quorix_status loaded = quorix_gallery_load(gallery, file, 1, &refused);
-  RequireStatus(loaded, "quorix_gallery_load gives a status");
+  quorix::fuzz::RequireStatus(loaded, "quorix_gallery_load gives a status");
   const size_t count = quorix_gallery_count(gallery);
   if (loaded != QUORIX_OK) {
     quorix::fuzz::Require(count == 1, "a failed load leaves the gallery as it was");
@@ -96,12 +89,13 @@ void ChangeOnce(quorix_gallery_file* file) {
   if (quorix_gallery_file_count(file, &before) != QUORIX_OK) return;
   const quorix_gallery_file_entry entry{kAddedId, "", soundTemplate.data(), soundTemplate.size(), nullptr, nullptr, 0};
   const quorix_status added = quorix_gallery_file_add(file, &entry, 1);
-  RequireStatus(added, "quorix_gallery_file_add gives a status");
+  quorix::fuzz::RequireStatus(added, "quorix_gallery_file_add gives a status");
   size_t after = 0;
   if (quorix_gallery_file_count(file, &after) != QUORIX_OK) return;
   quorix::fuzz::Require(after == before + (added == QUORIX_OK ? 1 : 0), "a change is all there or not at all");
   if (added == QUORIX_OK) {
-    RequireStatus(quorix_gallery_file_remove(file, kAddedId), "quorix_gallery_file_remove gives a status");
+    quorix::fuzz::RequireStatus(quorix_gallery_file_remove(file, kAddedId),
+                                "quorix_gallery_file_remove gives a status");
   }
 }
 
@@ -120,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const int32_t readOnly : {1, 0}) {
     quorix_gallery_file* file = nullptr;
     const quorix_status opened = quorix_gallery_file_open(galleryPath.c_str(), readOnly, &file);
-    RequireStatus(opened, "quorix_gallery_file_open gives a status");
+    quorix::fuzz::RequireStatus(opened, "quorix_gallery_file_open gives a status");
     quorix::fuzz::Require((opened == QUORIX_OK) == (file != nullptr), "a handle exactly when the file is opened");
     if (file == nullptr) continue;
     quorix::fuzz::Require(quorix_gallery_file_message(file) != nullptr, "a handle has a message");

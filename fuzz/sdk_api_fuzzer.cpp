@@ -36,13 +36,6 @@ quorix_gallery* gallery = nullptr;  // a few sound Templates
 std::vector<uint8_t> soundTemplate;
 std::vector<uint8_t> soundFPCode;
 
-bool IsStatus(quorix_status status) {
-  return status == QUORIX_OK || status == QUORIX_NO_MEMORY ||
-         (status <= QUORIX_BAD_CRC && status >= QUORIX_NOT_A_FINGER);
-}
-
-void RequireStatus(quorix_status status, const char* what) { quorix::fuzz::Require(IsStatus(status), what); }
-
 bool Untouched(const std::vector<uint8_t>& buffer) {
   return std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == kCanary; });
 }
@@ -70,7 +63,7 @@ std::vector<quorix_minutia> RecordMinutiae(const std::vector<uint8_t>& code, uin
   size_t count = 0;
   const quorix_status status = quorix_fp_code_minutiae(code.data(), code.size(),
                                                        reinterpret_cast<quorix_minutia*>(raw.data()), capacity, &count);
-  RequireStatus(status, "quorix_fp_code_minutiae gives a status");
+  quorix::fuzz::RequireStatus(status, "quorix_fp_code_minutiae gives a status");
   if (code.data() == nullptr) {
     quorix::fuzz::Require(status == QUORIX_NULL_ARGUMENT, "no record is a null argument");
     return {};
@@ -135,7 +128,7 @@ void RequireGallerySearchAgrees(const std::vector<uint8_t>& code, quorix_status 
 void TryFPCode(const std::vector<uint8_t>& code, uint8_t selector) {
   quorix_fp_code_info info{};
   const quorix_status checked = quorix_fp_code_check(code.data(), code.size(), &info);
-  RequireStatus(checked, "quorix_fp_code_check gives a status");
+  quorix::fuzz::RequireStatus(checked, "quorix_fp_code_check gives a status");
   const std::vector<quorix_minutia> records = RecordMinutiae(code, selector);
   int32_t score = -1;
   const quorix_status verified =
@@ -157,7 +150,7 @@ void TryFPCode(const std::vector<uint8_t>& code, uint8_t selector) {
 void TryTemplate(const std::vector<uint8_t>& record) {
   quorix_template_info info{};
   const quorix_status checked = quorix_template_check(record.data(), record.size(), &info);
-  RequireStatus(checked, "quorix_template_check gives a status");
+  quorix::fuzz::RequireStatus(checked, "quorix_template_check gives a status");
   quorix::fuzz::Require(info.entries_read >= 0 && info.entries_read <= QUORIX_TEMPLATE_ENTRIES,
                         "entries read within the Template");
   int32_t score = -1;
@@ -210,7 +203,7 @@ void TryImage(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
       CapacityFrom(selector, QUORIX_FP_CODE_HEADER_SIZE + QUORIX_FP_CODE_MINUTIA_SIZE * kPlentyMinutiae), kCanary);
   size_t length = 0;
   const quorix_status made = quorix_fp_code(engine, pixels.data(), width, height, code.data(), code.size(), &length);
-  RequireStatus(made, "quorix_fp_code gives a status");
+  quorix::fuzz::RequireStatus(made, "quorix_fp_code gives a status");
   if (made == QUORIX_BUFFER_TOO_SMALL) {
     quorix::fuzz::Require(length > code.size() && Untouched(code), "a short FP code buffer is left alone");
     code.assign(length, 0);
@@ -264,7 +257,7 @@ void TryEnrollment(const std::vector<uint8_t>& pixels, int32_t width, int32_t he
     std::vector<uint8_t> capture(pixels.size());
     for (size_t p = 0; p < pixels.size(); ++p) capture[p] = pixels[(p + static_cast<size_t>(i)) % pixels.size()];
     const quorix_status added = quorix_enrollment_add(enrollment, capture.data(), width, height, &step);
-    RequireStatus(added, "quorix_enrollment_add gives a status");
+    quorix::fuzz::RequireStatus(added, "quorix_enrollment_add gives a status");
     quorix::fuzz::Require(step.capture == i + 1 && step.run >= 0 && step.run <= step.capture,
                           "the step counts the captures");
   }

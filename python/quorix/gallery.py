@@ -17,7 +17,7 @@ from ._library import lib
 from .buffers import bytes_view, image_view
 from .engine import _Handle, _created
 from .errors import Status, check
-from .match import prepared
+from .match import _pointer, prepared
 
 _P = ctypes.c_void_p
 _SIZE = ctypes.c_size_t
@@ -85,14 +85,6 @@ def _id(text):
     return text.encode() if isinstance(text, str) else bytes(text)
 
 
-def _address(pointer):
-    """A bytes object's buffer (or an array's address) as a plain pointer, for structure fields."""
-    if isinstance(pointer, bytes):
-        # An empty bytes object still has a buffer: a record of no bytes reads as truncated.
-        return ctypes.cast(ctypes.c_char_p(pointer), _P).value
-    return pointer
-
-
 class _Probe(_Handle):
     _destroy = lib.quorix_gallery_probe_destroy
 
@@ -130,12 +122,12 @@ class GalleryFile(_Handle):
         for i, entry in enumerate(entries):
             identity, template = entry[0], entry[1]
             finger = entry[2] if len(entry) > 2 else ""
-            codes = [bytes_view(code) for code in (entry[3] if len(entry) > 3 else [])]
-            code_pointers = (_P * max(1, len(codes)))(*[_address(code[0]) for code in codes])
+            codes = [_pointer(code) for code in (entry[3] if len(entry) > 3 else [])]
+            code_pointers = (_P * max(1, len(codes)))(*[code[0] for code in codes])
             code_sizes = (_SIZE * max(1, len(codes)))(*[code[1] for code in codes])
-            pointer, size, kept = bytes_view(template)
+            pointer, size, kept = _pointer(template)
             keep.append((kept, _id(identity), _id(finger), codes, code_pointers, code_sizes))
-            raw[i] = _FileEntry(keep[-1][1], keep[-1][2], _address(pointer), size,
+            raw[i] = _FileEntry(keep[-1][1], keep[-1][2], pointer, size,
                                 ctypes.cast(code_pointers, _P), ctypes.cast(code_sizes, _P), len(codes))
         status = lib.quorix_gallery_file_add(self._handle, raw, len(entries))
         check(status, self.message if status else "")

@@ -42,12 +42,13 @@ void DiscardUncountedCapture(Engine& engine) {
   engine.captures[engine.captureCount] = Capture{nullptr, 0};
 }
 
-int16_t FinishCapture(Engine& engine, Stage stage, int32_t countLimit) {
+int16_t FinishCapture(Engine& engine, Stage stage) {
   const int16_t k = engine.captureCount;
   MinutiaTable& table = *engine.tables[k];
   Capture& capture = engine.captures[k];
-  // Counts are 16 bits from here on: a capture that cannot be counted is refused, not wrapped.
-  if (table.count > INT16_MAX || table.count > countLimit) {
+  // Counts are 16 bits from here on: a capture that cannot be counted is refused, not wrapped (an
+  // export's own, lower limit was kept during the extraction).
+  if (table.count > INT16_MAX) {
     DiscardUncountedCapture(engine);
     return Fail(engine);
   }
@@ -98,7 +99,7 @@ int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage, int32_
     DiscardUncountedCapture(engine);
     return Fail(engine);
   }
-  return FinishCapture(engine, stage, countLimit);
+  return FinishCapture(engine, stage);
 }
 
 bool LoadTemplateIntoBuilder(Engine& engine, const uint8_t* templateBytes) {

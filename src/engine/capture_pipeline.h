@@ -24,7 +24,7 @@ int16_t ProcessCapture(Engine& engine, const uint8_t* image, Stage stage, int32_
 // Gives up the uncounted capture at index captureCount: releases its table at once.
 void DiscardUncountedCapture(Engine& engine);
 // From a filled MinutiaTable at index captureCount: node array, counting, relations, builder stage.
-int16_t FinishCapture(Engine& engine, Stage stage, int32_t countLimit = INT16_MAX);
+int16_t FinishCapture(Engine& engine, Stage stage);
 
 // True when the current capture exists and the export that made it completed it.
 bool HasReadyCapture(const Engine& engine);

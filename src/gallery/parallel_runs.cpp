@@ -29,6 +29,10 @@ void Work(Shared& shared, int32_t worker) {
 }  // namespace
 
 void RunInParallel(int32_t workers, int64_t items, int64_t runLength, RunHandler handler, void* context) {
+  // Never more threads than runs, nor than any machine has use for: a caller may pass what a user typed.
+  constexpr int64_t kMostWorkers = 256;
+  const int64_t runs = runLength > 0 ? (items + runLength - 1) / runLength : 1;
+  workers = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(workers, runs), 1, kMostWorkers));
   Shared shared;
   shared.items = items;
   shared.runLength = runLength;

@@ -10,7 +10,8 @@ namespace quorix::gallery {
 // Handles items [first, end) for `worker`.
 using RunHandler = void (*)(void* context, int32_t worker, int64_t first, int64_t end);
 
-// Runs `handler` over [0, items) on up to `workers` threads; returns when every item is done.
+// Runs `handler` over [0, items) on up to `workers` threads (at most one per run, and 256); returns
+// when every item is done.
 void RunInParallel(int32_t workers, int64_t items, int64_t runLength, RunHandler handler, void* context);
 
 }  // namespace quorix::gallery

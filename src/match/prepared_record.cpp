@@ -143,8 +143,7 @@ PrepareStatus PrepareMinutiae(const PointMinutia* minutiae, int32_t count, Prepa
   return PrepareStatus::Ok;
 }
 
-PrepareStatus PrepareFPCode(const uint8_t* fpCode, int64_t size, PreparedRecord& record) {
-  record = PreparedRecord{};
+PrepareStatus CheckFPCode(const uint8_t* fpCode, int64_t size) {
   if (size < kRecordHeaderSize) return PrepareStatus::BadSize;
   if (fpCode[kRecordKindOffset] != kRecordKind) return PrepareStatus::BadKind;
   const uint16_t totalLength = ReadU16(fpCode + kRecordLengthOffset);
@@ -157,6 +156,14 @@ PrepareStatus PrepareFPCode(const uint8_t* fpCode, int64_t size, PreparedRecord&
   if (count < 0 || kRecordHeaderSize + kFPCodeMinutiaSize * int32_t{count} > totalLength)
     return PrepareStatus::BadCount;
   if (count > kLargestMinutiaCount) return PrepareStatus::TooManyMinutiae;
+  return PrepareStatus::Ok;
+}
+
+PrepareStatus PrepareFPCode(const uint8_t* fpCode, int64_t size, PreparedRecord& record) {
+  record = PreparedRecord{};
+  const PrepareStatus checked = CheckFPCode(fpCode, size);
+  if (checked != PrepareStatus::Ok) return checked;
+  const int16_t count = ReadI16(fpCode + kFPCodeCountOffset);
   PointMinutia* points = AllocateArray<PointMinutia>(count);
   if (points == nullptr) return PrepareStatus::NoMemory;
   for (int32_t i = 0; i < count; ++i) {

@@ -68,7 +68,11 @@ struct PointMinutia {
 // Prepares `count` minutiae. On failure `record` is left empty.
 PrepareStatus PrepareMinutiae(const PointMinutia* minutiae, int32_t count, PreparedRecord& record);
 
-// Checks an FP code (kind, length, CRC, count) of `size` bytes and prepares its minutiae.
+// Checks an FP code of `size` bytes (kind, length, CRC, count, at most kLargestMinutiaCount
+// minutiae) without preparing it: every status PrepareFPCode can give but NoMemory.
+PrepareStatus CheckFPCode(const uint8_t* fpCode, int64_t size);
+
+// Checks an FP code as CheckFPCode does and prepares its minutiae.
 PrepareStatus PrepareFPCode(const uint8_t* fpCode, int64_t size, PreparedRecord& record);
 
 void ReleasePreparedRecord(PreparedRecord& record);

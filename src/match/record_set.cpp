@@ -30,7 +30,7 @@ PrepareStatus PrepareFingerRecord(const uint8_t* bytes, int64_t size, RecordSet&
   const uint8_t* codes[kLargestFingerCaptures];
   int64_t sizes[kLargestFingerCaptures];
   int32_t count = 0;
-  const PrepareStatus status = FingerRecordCodes(bytes, size, codes, sizes, kLargestFingerCaptures, count);
+  const PrepareStatus status = FingerRecordCodes(bytes, size, codes, sizes, count);
   if (status != PrepareStatus::Ok) return status;
   return PrepareCaptureSet(codes, sizes, count, set);
 }
@@ -38,7 +38,7 @@ PrepareStatus PrepareFingerRecord(const uint8_t* bytes, int64_t size, RecordSet&
 }  // namespace
 
 PrepareStatus FingerRecordCodes(const uint8_t* bytes, int64_t size, const uint8_t** codes, int64_t* sizes,
-                                int32_t capacity, int32_t& count) {
+                                int32_t& count) {
   count = 0;
   if (size < kFingerRecordHeaderSize) return PrepareStatus::BadSize;
   if (bytes[kRecordKindOffset] != kFingerRecordKind) return PrepareStatus::BadKind;
@@ -55,10 +55,8 @@ PrepareStatus FingerRecordCodes(const uint8_t* bytes, int64_t size, const uint8_
     if (length - at < kRecordHeaderSize) return PrepareStatus::BadCount;
     const int64_t codeLength = ReadU16(bytes + at + kRecordLengthOffset);
     if (codeLength < kRecordHeaderSize || codeLength > length - at) return PrepareStatus::BadCount;
-    if (i < capacity) {
-      codes[i] = bytes + at;
-      sizes[i] = codeLength;
-    }
+    codes[i] = bytes + at;
+    sizes[i] = codeLength;
     at += codeLength;
   }
   if (at != length) return PrepareStatus::BadCount;
@@ -71,9 +69,7 @@ PrepareStatus WriteFingerRecord(const uint8_t* const* codes, const int64_t* size
   if (count < 0 || count > kLargestFingerCaptures) return PrepareStatus::BadCount;
   length = kFingerRecordHeaderSize;
   for (int32_t i = 0; i < count; ++i) {
-    PreparedRecord check;
-    const PrepareStatus status = PrepareFPCode(codes[i], sizes[i], check);
-    ReleasePreparedRecord(check);
+    const PrepareStatus status = CheckFPCode(codes[i], sizes[i]);
     if (status != PrepareStatus::Ok) return status;
     length += ReadU16(codes[i] + kRecordLengthOffset);
   }

@@ -32,10 +32,11 @@ PrepareStatus WriteFingerRecord(const uint8_t* const* codes, const int64_t* size
                                 int64_t& length);
 
 // The FP codes of a finger record of `size` bytes, the record checked whole (kind, length, CRC,
-// each FP code's place inside it) but the FP codes not yet: their number into `count` and, for the
-// first `capacity` of them, where each lies in `bytes` and how long it is. On failure `count` is 0.
+// each FP code's place inside it, at most kLargestFingerCaptures of them) but the FP codes not yet:
+// their number into `count` and where each lies in `bytes` and how long it is, into arrays of
+// kLargestFingerCaptures entries. On failure `count` is 0.
 PrepareStatus FingerRecordCodes(const uint8_t* bytes, int64_t size, const uint8_t** codes, int64_t* sizes,
-                                int32_t capacity, int32_t& count);
+                                int32_t& count);
 
 // Prepares an FP code (kind 1) or a finger record (kind 2) of `size` bytes.
 PrepareStatus PrepareRecordSet(const uint8_t* bytes, int64_t size, RecordSet& set);

@@ -134,8 +134,7 @@ QUORIX_API quorix_status quorix_finger_record_fp_codes(const uint8_t* record, si
   const uint8_t* codes[QUORIX_FINGER_RECORD_MAX_CAPTURES];
   int64_t codeSizes[QUORIX_FINGER_RECORD_MAX_CAPTURES];
   int32_t found = 0;
-  const PrepareStatus status = quorix::match::FingerRecordCodes(record, PairRecordSize(size), codes, codeSizes,
-                                                                QUORIX_FINGER_RECORD_MAX_CAPTURES, found);
+  const PrepareStatus status = quorix::match::FingerRecordCodes(record, PairRecordSize(size), codes, codeSizes, found);
   if (status != PrepareStatus::Ok) return PairPrepareStatus(status);
   *count = static_cast<size_t>(found);
   for (int32_t i = 0; i < found && static_cast<size_t>(i) < capacity; ++i) {

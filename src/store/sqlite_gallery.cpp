@@ -251,11 +251,8 @@ int16_t CheckEntry(GalleryStore& store, const StoredTemplate& entry, int16_t& qu
     return StatusBadCount;
   }
   for (int32_t c = 0; c < entry.fpCodeCount; ++c) {
-    match::PreparedRecord prepared;
     const match::PrepareStatus checked =
-        match::PrepareFPCode(entry.fpCodes[c], static_cast<int64_t>(entry.fpCodeSizes[c]), prepared);
-    match::ReleasePreparedRecord(prepared);
-    if (checked == match::PrepareStatus::NoMemory) return StatusNoMemory;
+        match::CheckFPCode(entry.fpCodes[c], static_cast<int64_t>(entry.fpCodeSizes[c]));
     if (checked != match::PrepareStatus::Ok) {
       SetMessage(store, "'%.*s': the FP code of capture %d is refused: %s", idLength, entry.id.data(), c + 1,
                  FPCodeWords(checked));
@@ -624,7 +621,6 @@ namespace {
 // SQLite, prepared on the workers (preparing is what costs: a fraction of a millisecond per FP
 // code, against microseconds to read it), then added in the order stored.
 constexpr int32_t kCaptureBatch = 512;  // enrollees
-constexpr int32_t kMaxLoadThreads = 256;
 
 struct BatchEnrollee {
   int64_t idAt;  // into the batch's bytes
@@ -800,11 +796,10 @@ int16_t LoadStoredCapturesIntoPairGallery(GalleryStore& store, gallery::PairGall
     return StatusNoMemory;
   }
   const int32_t before = pairs.count;
-  const int32_t workers = threads < 1 ? 1 : (threads > kMaxLoadThreads ? kMaxLoadThreads : threads);
   int16_t status = StatusOk;
   // Prepares the batch, then adds its enrollees in order; the sets not handed over are released.
   const auto addBatch = [&]() {
-    gallery::RunInParallel(workers, batch.size, 1, PrepareEnrollees, &batch);
+    gallery::RunInParallel(threads, batch.size, 1, PrepareEnrollees, &batch);
     for (int32_t i = 0; i < batch.size && status == StatusOk; ++i) {
       BatchEnrollee& enrollee = batch.enrollees[i];
       if (enrollee.status == match::PrepareStatus::NoMemory) {

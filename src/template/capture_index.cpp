@@ -213,7 +213,11 @@ bool BuildCaptureIndex(CaptureIndex& index, const Capture& capture, IndexCut cut
   index = CaptureIndex{};
   const int32_t n = capture.nodeCount;
   int64_t entries = 0;
-  for (int32_t s = 0; s < n; ++s) entries += capture.nodes[s].relationCount;
+  int32_t fewest = INT16_MAX;
+  for (int32_t s = 0; s < n; ++s) {
+    entries += capture.nodes[s].relationCount;
+    fewest = std::min<int32_t>(fewest, capture.nodes[s].relationCount);
+  }
   const IndexGeometry geometry = ChooseGeometry(capture, entries, cut);
   const int64_t cells = CellCount(geometry);
   const int64_t padded = entries + kBlock;
@@ -233,6 +237,7 @@ bool BuildCaptureIndex(CaptureIndex& index, const Capture& capture, IndexCut cut
   index.stamps = Carve<uint32_t>(cursor, n);
   index.nodeCount = n;
   index.entryCount = static_cast<int32_t>(entries);
+  index.fewestRelations = std::max(fewest, 1);
   index.geometry = geometry;
   index.query = 0;
   std::memset(index.stamps, 0, sizeof(uint32_t) * static_cast<size_t>(n));
@@ -276,9 +281,7 @@ RowSearch BeginRowSearch(CaptureIndex& index, const Capture& capture, const Tole
   for (int32_t s = 0; s < capture.nodeCount; ++s) nodeRow[s] = -1;
   // A negative tolerance accepts nothing: no node can get a row.
   const bool possible = tolerances.distance >= 0 && tolerances.angleAtOwner >= 0 && tolerances.angleAtTarget >= 0;
-  int32_t fewest = INT16_MAX;
-  for (int32_t s = 0; s < capture.nodeCount; ++s) fewest = std::min<int32_t>(fewest, capture.nodes[s].relationCount);
-  return RowSearch{&index, &capture, tolerances, nodeRow, possible ? capture.nodeCount : 0, std::max(fewest, 1)};
+  return RowSearch{&index, &capture, tolerances, nodeRow, possible ? capture.nodeCount : 0};
 }
 
 bool OfferCell(RowSearch& search, const MinutiaNode& q, int16_t row) {
@@ -297,7 +300,7 @@ bool OfferCell(RowSearch& search, const MinutiaNode& q, int16_t row) {
   index.maxCount = 0;
   // Once even the best count so far could not reach the fewest matches any node needs with the
   // relations left, no node can correspond to q: the remaining relations need no lookup.
-  const int32_t needed = FewestMatchesToCorrespond(std::min<int32_t>(q.relationCount, search.fewestRelations));
+  const int32_t needed = FewestMatchesToCorrespond(std::min<int32_t>(q.relationCount, index.fewestRelations));
   for (int32_t i = 0; i < q.relationCount; ++i) {
     if (index.maxCount + (q.relationCount - i) < needed) break;
     Query(index, q.relations[i], search.tolerances);

@@ -25,6 +25,7 @@ struct IndexGeometry {
 struct CaptureIndex {
   int32_t nodeCount;
   int32_t entryCount;
+  int32_t fewestRelations;  // the smallest relation count of the capture's nodes, at least 1
   IndexGeometry geometry;
   int32_t* bucketStart;  // where each cell's entries begin (cells in value order, and one more)
   int16_t* distance;     // the entries, bucket after bucket, each array padded by one SIMD block
@@ -63,9 +64,8 @@ struct RowSearch {
   CaptureIndex* index;
   const Capture* capture;
   Tolerances tolerances;
-  int16_t* nodeRow;         // per node: its row, or -1
-  int32_t unassigned;       // nodes without a row yet
-  int32_t fewestRelations;  // the smallest relation count of the capture's nodes, at least 1
+  int16_t* nodeRow;    // per node: its row, or -1
+  int32_t unassigned;  // nodes without a row yet
 };
 
 // Starts a search: every node of the capture without a row.

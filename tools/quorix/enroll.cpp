@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "distinct_outputs.h"
 #include "file_io.h"
+#include "gallery_opening.h"
 #include "image_io.h"
 #include "pair_prints.h"
 #include "records.h"
@@ -81,14 +82,7 @@ int RunEnroll(const Command& command, const Arguments& arguments) {
   if (!CheckDistinctOutputs(inputs, outputs)) return kExitError;
   // The gallery is opened first, so that a missing or wrong file is reported before any capture.
   GalleryFile gallery;
-  if (galleryPath != nullptr) {
-    Result<GalleryFile> opened = GalleryFile::Open(*galleryPath);
-    if (!opened.ok()) {
-      ReportError(*galleryPath, StatusMessage(opened.status));
-      return kExitError;
-    }
-    gallery = std::move(opened.value);
-  }
+  if (galleryPath != nullptr && !OpenGalleryFile(*galleryPath, false, gallery)) return kExitError;
   const std::string& target = output != nullptr ? *output : *galleryPath;
   int16_t mode = kDefaultMode;
   if (!ReadModeOption(command, arguments, mode)) return kExitError;

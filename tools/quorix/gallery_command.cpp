@@ -5,6 +5,7 @@
 // change is one transaction: an import with any unreadable or damaged file stores nothing.
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -149,22 +150,24 @@ int Export(const std::string& dir, const std::string& path) {
   if (!OpenGalleryFile(path, true, file)) return kExitError;
   const Result<std::vector<GalleryFileRow>> rows = file.List();
   if (!rows.ok()) return ReportFileFailure(path, file, rows.status);
-  // Each Template's finger record goes beside it, for the rows stored with captures.
-  std::vector<std::string> targets;
-  std::vector<std::vector<uint8_t>> records;
-  std::size_t withCaptures = 0;
+  // Each Template, and beside it the finger record of the rows stored with captures.
+  struct Output {
+    std::string target;
+    const std::vector<uint8_t>* bytes;
+  };
+  std::vector<Output> outputs;
+  std::deque<std::vector<uint8_t>> records;  // a deque keeps the outputs' pointers valid as it grows
   for (const GalleryFileRow& row : rows.value) {
-    targets.push_back((std::filesystem::path(dir) / (FileNameOfId(row.id) + kTemplateExtension)).string());
+    const std::filesystem::path base = std::filesystem::path(dir) / FileNameOfId(row.id);
+    outputs.push_back({base.string() + kTemplateExtension, &row.templ});
+    if (row.captures == 0) continue;
     Result<std::vector<uint8_t>> record = file.FingerRecord(row.id);
     if (!record.ok()) return ReportFileFailure(path, file, record.status);
     records.push_back(std::move(record.value));
+    outputs.push_back({base.string() + kFingerRecordExtension, &records.back()});
   }
-  for (std::size_t i = 0; i < rows.value.size(); ++i) {
-    if (records[i].empty()) continue;
-    targets.push_back(
-        (std::filesystem::path(dir) / (FileNameOfId(rows.value[i].id) + kFingerRecordExtension)).string());
-    ++withCaptures;
-  }
+  std::vector<std::string> targets;
+  for (const Output& output : outputs) targets.push_back(output.target);
   if (!CheckDistinctOutputs({path}, targets)) return kExitError;
   std::error_code problem;
   std::filesystem::create_directories(dir, problem);
@@ -172,17 +175,14 @@ int Export(const std::string& dir, const std::string& path) {
     ReportError(dir, "cannot make the folder: " + problem.message());
     return kExitError;
   }
-  const auto write = [](const std::string& target, const std::vector<uint8_t>& bytes) {
+  for (const Output& output : outputs) {
     std::string error;
-    if (WriteFileAtomically(target, bytes, error)) return true;
-    ReportError(target, error);
-    return false;
-  };
-  std::size_t next = rows.value.size();  // the finger records' targets follow the Templates'
-  for (size_t i = 0; i < rows.value.size(); ++i) {
-    if (!write(targets[i], rows.value[i].templ)) return kExitError;
-    if (!records[i].empty() && !write(targets[next++], records[i])) return kExitError;
+    if (!WriteFileAtomically(output.target, *output.bytes, error)) {
+      ReportError(output.target, error);
+      return kExitError;
+    }
   }
+  const std::size_t withCaptures = records.size();
   std::printf("%zu Template(s) exported from %s into %s", rows.value.size(), path.c_str(), dir.c_str());
   if (withCaptures > 0) std::printf(", %zu with the finger record of their captures", withCaptures);
   std::printf("\n");

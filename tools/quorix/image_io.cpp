@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -61,31 +62,56 @@ bool PixelsAllowed(int64_t width, int64_t height, uint64_t fileBytes, std::strin
   return true;
 }
 
-// Binary PGM (P5) and PPM (P6): the header's size against the pixel bytes actually there, since the
-// decoder reads a cut file as a shorter image. The header is read as the decoder reads it: a
-// comment ends at either line end, and a field that is not a number counts as 0 without a byte
-// taken (so a missing maximum value means 8-bit samples). True for anything else.
-bool NetpbmComplete(std::span<const uint8_t> bytes, std::string& error) {
-  if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return true;
+// A binary PGM (P5) or PPM (P6) header read as the decoder reads it: blanks and comments (a comment
+// ends at either line end) before each of width, height and maximum, and a field that is not a
+// number counts as 0 without a byte taken (so a missing maximum value means 8-bit samples).
+struct NetpbmHeader {
+  bool netpbm = false;     // P5 or P6 at all
+  int64_t fields[3] = {};  // width, height, maximum, as far as their first nine digits
+  size_t longestDigits = 0;
+  size_t pixelsAt = 0;  // past the one whitespace byte before the pixels
+};
+
+NetpbmHeader ReadNetpbmHeader(std::span<const uint8_t> bytes) {
+  NetpbmHeader header;
+  if (!StartsWith(bytes, "P5", 2) && !StartsWith(bytes, "P6", 2)) return header;
+  header.netpbm = true;
+  constexpr size_t kDigitsKept = 9;  // longer numbers are refused before their value matters
+  const size_t size = bytes.size();
   size_t at = 2;
-  int64_t fields[3] = {0, 0, 0};
-  for (int64_t& field : fields) {
-    for (;;) {  // whitespace and comments
-      while (at < bytes.size() && std::isspace(bytes[at]) != 0) ++at;
-      if (at < bytes.size() && bytes[at] == '#') {
-        while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') ++at;
-        continue;
-      }
-      break;
+  for (int64_t& field : header.fields) {
+    for (;;) {
+      while (at < size && std::isspace(bytes[at]) != 0) ++at;
+      if (at >= size || bytes[at] != '#') break;
+      while (at < size && bytes[at] != '\n' && bytes[at] != '\r') ++at;
     }
-    while (at < bytes.size() && std::isdigit(bytes[at]) != 0 && field < INT32_MAX)
-      field = field * 10 + (bytes[at++] - '0');
+    const size_t first = at;
+    for (; at < size && std::isdigit(bytes[at]) != 0; ++at)
+      if (at - first < kDigitsKept) field = field * 10 + (bytes[at] - '0');
+    header.longestDigits = std::max(header.longestDigits, at - first);
   }
-  ++at;  // the one whitespace byte before the pixels
+  header.pixelsAt = at + 1;
+  return header;
+}
+
+// stb_image reads the header's numbers into an int, digit by digit, with no bound: a number of ten
+// or more digits overflows it. Such a number (no image the tool reads is that wide) is refused
+// before the decoder sees it.
+bool NetpbmNumbersFit(const NetpbmHeader& header, std::string& error) {
+  constexpr size_t kMostDigits = 9;
+  if (header.longestDigits <= kMostDigits) return true;
+  error = "damaged image: a number in its PGM/PPM header has " + std::to_string(header.longestDigits) + " digits";
+  return false;
+}
+
+// The header's size against the pixel bytes actually there, since the decoder reads a cut file as
+// a shorter image. True for anything but PGM/PPM.
+bool NetpbmComplete(std::span<const uint8_t> bytes, const NetpbmHeader& header, std::string& error) {
+  if (!header.netpbm) return true;
   const int64_t samples = bytes[1] == '6' ? 3 : 1;
-  const int64_t sampleBytes = fields[2] > 255 ? 2 : 1;
-  const int64_t needed = fields[0] * fields[1] * samples * sampleBytes;
-  const int64_t present = bytes.size() > at ? static_cast<int64_t>(bytes.size() - at) : 0;
+  const int64_t sampleBytes = header.fields[2] > 255 ? 2 : 1;
+  const int64_t needed = header.fields[0] * header.fields[1] * samples * sampleBytes;
+  const int64_t present = bytes.size() > header.pixelsAt ? static_cast<int64_t>(bytes.size() - header.pixelsAt) : 0;
   if (present >= needed) return true;
   error = "damaged image: the pixel data is cut short (" + std::to_string(present) + " of " + std::to_string(needed) +
           " bytes)";
@@ -165,34 +191,6 @@ bool PngChunksWithinFile(std::span<const uint8_t> bytes, std::string& error) {
     at += kHeadBytes + length + kCrcBytes;
   }
   return true;  // the file ends inside a chunk's length or type: the decoder refuses it unread
-}
-
-// stb_image reads a PGM/PPM header's width, height and maximum into an int, digit by digit, with
-// no bound: a number of ten or more digits overflows it. The three numbers are read here first, with
-// the decoder's own rules for blanks and comments, and a number longer than nine digits (no image
-// the tool reads is that wide) is refused before the decoder sees it.
-bool NetpbmNumbersFit(std::span<const uint8_t> bytes, std::string& error) {
-  if (!StartsWith(bytes, "P5", 2) && !StartsWith(bytes, "P6", 2)) return true;
-  constexpr size_t kMostDigits = 9;
-  const size_t size = bytes.size();
-  const auto blank = [](uint8_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  };
-  size_t at = 2;
-  for (int number = 0; number < 3; ++number) {
-    for (;;) {  // blanks, and comments up to their line's end
-      while (at < size && blank(bytes[at])) ++at;
-      if (at >= size || bytes[at] != '#') break;
-      while (at < size && bytes[at] != '\n' && bytes[at] != '\r') ++at;
-    }
-    const size_t first = at;
-    while (at < size && bytes[at] >= '0' && bytes[at] <= '9') ++at;
-    if (at - first > kMostDigits) {
-      error = "damaged image: a number in its PGM/PPM header has " + std::to_string(at - first) + " digits";
-      return false;
-    }
-  }
-  return true;
 }
 
 // stb_image reads more formats than the tool offers (GIF, PSD, HDR, PIC, TGA), through decoders
@@ -275,7 +273,8 @@ bool LoadWithStb(std::span<const uint8_t> bytes, LoadedImage& loaded, std::strin
     return false;
   }
   if (!JpegTablesSound(bytes, error)) return false;  // before the header is read: reading it builds tables
-  if (!PngChunksWithinFile(bytes, error) || !NetpbmNumbersFit(bytes, error)) return false;
+  const NetpbmHeader netpbm = ReadNetpbmHeader(bytes);
+  if (!PngChunksWithinFile(bytes, error) || !NetpbmNumbersFit(netpbm, error)) return false;
   if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
     error = std::string("not a readable image (PNG, BMP, JPEG, PGM/PPM or TIFF): ") + stbi_failure_reason();
     return false;
@@ -284,7 +283,7 @@ bool LoadWithStb(std::span<const uint8_t> bytes, LoadedImage& loaded, std::strin
     error = SizeError(width, height);
     return false;
   }
-  if (!PixelsAllowed(width, height, bytes.size(), error) || !NetpbmComplete(bytes, error)) return false;
+  if (!PixelsAllowed(width, height, bytes.size(), error) || !NetpbmComplete(bytes, netpbm, error)) return false;
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 0);
   if (pixels == nullptr) {
     error = std::string("damaged image: ") + stbi_failure_reason();
