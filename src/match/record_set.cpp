@@ -64,16 +64,20 @@ PrepareStatus FingerRecordCodes(const uint8_t* bytes, int64_t size, const uint8_
   return PrepareStatus::Ok;
 }
 
-PrepareStatus WriteFingerRecord(const uint8_t* const* codes, const int64_t* sizes, int32_t count, uint8_t* destination,
-                                int64_t& length) {
+PrepareStatus FingerRecordLength(const uint8_t* const* codes, const int64_t* sizes, int32_t count, int64_t& length) {
+  length = 0;
   if (count < 0 || count > kLargestFingerCaptures) return PrepareStatus::BadCount;
-  length = kFingerRecordHeaderSize;
+  int64_t total = kFingerRecordHeaderSize;
   for (int32_t i = 0; i < count; ++i) {
     const PrepareStatus status = CheckFPCode(codes[i], sizes[i]);
     if (status != PrepareStatus::Ok) return status;
-    length += ReadU16(codes[i] + kRecordLengthOffset);
+    total += ReadU16(codes[i] + kRecordLengthOffset);
   }
-  if (destination == nullptr) return PrepareStatus::Ok;
+  length = total;
+  return PrepareStatus::Ok;
+}
+
+void WriteFingerRecord(const uint8_t* const* codes, int32_t count, int64_t length, uint8_t* destination) {
   int64_t at = kFingerRecordHeaderSize;
   for (int32_t i = 0; i < count; ++i) {
     const int64_t codeLength = ReadU16(codes[i] + kRecordLengthOffset);
@@ -84,7 +88,6 @@ PrepareStatus WriteFingerRecord(const uint8_t* const* codes, const int64_t* size
   WriteU32(destination + kFingerLengthOffset, static_cast<uint32_t>(length));
   WriteU16(destination + kFingerCountOffset, static_cast<uint16_t>(count));
   WriteU32(destination, LongCrc(destination + kFPCodeCrcStartOffset, length - kFPCodeCrcStartOffset));
-  return PrepareStatus::Ok;
 }
 
 PrepareStatus PrepareRecordSet(const uint8_t* bytes, int64_t size, RecordSet& set) {

@@ -26,10 +26,13 @@ struct RecordSet {
   int32_t count = 0;
 };
 
-// The finger record of `count` FP codes; `sizes[i]` is the length of codes[i]. Writes nothing and
-// returns the length needed when `destination` is null. Codes are checked as PrepareFPCode does.
-PrepareStatus WriteFingerRecord(const uint8_t* const* codes, const int64_t* sizes, int32_t count, uint8_t* destination,
-                                int64_t& length);
+// The length of the finger record of `count` FP codes; `sizes[i]` is the length of codes[i]. Codes
+// are checked as PrepareFPCode does; on failure `length` is 0.
+PrepareStatus FingerRecordLength(const uint8_t* const* codes, const int64_t* sizes, int32_t count, int64_t& length);
+
+// Writes the finger record of `count` FP codes that FingerRecordLength accepted, into `length`
+// bytes at `destination`, the length it gave.
+void WriteFingerRecord(const uint8_t* const* codes, int32_t count, int64_t length, uint8_t* destination);
 
 // The FP codes of a finger record of `size` bytes, the record checked whole (kind, length, CRC,
 // each FP code's place inside it, at most kLargestFingerCaptures of them) but the FP codes not yet:

@@ -115,13 +115,13 @@ QUORIX_API quorix_status quorix_finger_record(const uint8_t* const* fp_codes, co
   }
   const int32_t codes = static_cast<int32_t>(count);
   int64_t needed = 0;
-  PrepareStatus status = quorix::match::WriteFingerRecord(fp_codes, codeSizes, codes, nullptr, needed);
+  const PrepareStatus status = quorix::match::FingerRecordLength(fp_codes, codeSizes, codes, needed);
   if (status != PrepareStatus::Ok) return PairPrepareStatus(status);
   *length = static_cast<size_t>(needed);
   if (capacity < static_cast<size_t>(needed)) return QUORIX_BUFFER_TOO_SMALL;
   if (record == nullptr) return QUORIX_NULL_ARGUMENT;
-  status = quorix::match::WriteFingerRecord(fp_codes, codeSizes, codes, record, needed);
-  return PairPrepareStatus(status);
+  quorix::match::WriteFingerRecord(fp_codes, codes, needed, record);
+  return QUORIX_OK;
 }
 
 QUORIX_API quorix_status quorix_finger_record_fp_codes(const uint8_t* record, size_t size, const uint8_t** fp_codes,

@@ -725,34 +725,35 @@ int16_t ReadStoredFingerRecord(GalleryStore& store, std::string_view id, uint8_t
   record = nullptr;
   length = 0;
   const int idLength = static_cast<int>(id.size() < 200 ? id.size() : 200);
-  Transaction transaction(store);
-  Statement exists;
+  // One statement reads the enrollee and its captures from one state of the file: an enrollee
+  // without captures is a single row with no position.
   Statement captures;
-  if (!transaction.Begin("BEGIN") || !Prepare(store, exists, "SELECT 1 FROM templates WHERE id = ?") ||
-      !BindText(exists.handle, 1, id) ||
-      !Prepare(store, captures, "SELECT fp_code FROM captures WHERE id = ? ORDER BY position") ||
+  if (!Prepare(store, captures,
+               "SELECT c.position, c.fp_code FROM templates AS t LEFT JOIN captures AS c ON c.id = t.id "
+               "WHERE t.id = ? ORDER BY c.position") ||
       !BindText(captures.handle, 1, id)) {
     return SqliteFailure(store, "cannot read the captures");
   }
-  const int found = sqlite3_step(exists.handle);
-  if (found == SQLITE_DONE) {
-    SetMessage(store, "'%.*s': no Template of this id in the gallery", idLength, id.data());
-    return gallery::kGalleryUnknownId;
-  }
-  if (found != SQLITE_ROW) return SqliteFailure(store, "cannot read the captures");
   CaptureBatch batch{};
   int16_t status = StatusOk;
+  bool known = false;
   int32_t count = 0;
   int result = SQLITE_DONE;
   while ((result = sqlite3_step(captures.handle)) == SQLITE_ROW) {
+    known = true;
+    if (sqlite3_column_type(captures.handle, 0) == SQLITE_NULL) continue;
     if (++count > match::kLargestFingerCaptures) continue;
-    const void* code = sqlite3_column_blob(captures.handle, 0);  // before its size, which the read settles
-    if (!AddBatchCode(batch, code, sqlite3_column_bytes(captures.handle, 0))) {
+    const void* code = sqlite3_column_blob(captures.handle, 1);  // before its size, which the read settles
+    if (!AddBatchCode(batch, code, sqlite3_column_bytes(captures.handle, 1))) {
       status = StatusNoMemory;
       break;
     }
   }
   if (status == StatusOk && result != SQLITE_DONE) status = SqliteFailure(store, "cannot read the captures");
+  if (status == StatusOk && !known) {
+    SetMessage(store, "'%.*s': no Template of this id in the gallery", idLength, id.data());
+    status = gallery::kGalleryUnknownId;
+  }
   if (status == StatusOk && count > 0) {
     const uint8_t* codes[match::kLargestFingerCaptures];
     int64_t sizes[match::kLargestFingerCaptures];
@@ -760,26 +761,25 @@ int16_t ReadStoredFingerRecord(GalleryStore& store, std::string_view id, uint8_t
       codes[c] = batch.bytes + batch.codes[c].at;
       sizes[c] = batch.codes[c].size;
     }
-    match::PrepareStatus written = count > match::kLargestFingerCaptures
-                                       ? match::PrepareStatus::BadCount
-                                       : match::WriteFingerRecord(codes, sizes, count, nullptr, length);
-    if (written == match::PrepareStatus::Ok) {
-      record = AllocateArray<uint8_t>(length);
-      written = record == nullptr ? match::PrepareStatus::NoMemory
-                                  : match::WriteFingerRecord(codes, sizes, count, record, length);
+    int64_t needed = 0;
+    match::PrepareStatus sized = count > match::kLargestFingerCaptures
+                                     ? match::PrepareStatus::BadCount
+                                     : match::FingerRecordLength(codes, sizes, count, needed);
+    if (sized == match::PrepareStatus::Ok) {
+      record = AllocateArray<uint8_t>(needed);
+      if (record == nullptr) sized = match::PrepareStatus::NoMemory;
     }
-    if (written != match::PrepareStatus::Ok) {
-      ReleaseArray(record);
-      record = nullptr;
-      length = 0;
-      status = FPCodeStatus(written);
-      if (status == StatusNoMemory) {
-        SetMessage(store, "out of memory while reading the captures");
-      } else {
-        SetMessage(
-            store, "'%.*s': the stored captures are refused: %s", idLength, id.data(),
-            count > match::kLargestFingerCaptures ? "more captures than a finger record holds" : FPCodeWords(written));
-      }
+    if (sized == match::PrepareStatus::Ok) {
+      match::WriteFingerRecord(codes, count, needed, record);
+      length = needed;
+    } else if (sized == match::PrepareStatus::NoMemory) {
+      status = StatusNoMemory;
+      SetMessage(store, "out of memory while reading the captures");
+    } else {
+      status = FPCodeStatus(sized);
+      SetMessage(
+          store, "'%.*s': the stored captures are refused: %s", idLength, id.data(),
+          count > match::kLargestFingerCaptures ? "more captures than a finger record holds" : FPCodeWords(sized));
     }
   }
   ReleaseCaptureBatch(batch);

@@ -24,14 +24,14 @@ std::vector<uint8_t> FingerRecordOf(const std::vector<std::vector<uint8_t>>& cod
     pointers.push_back(code.data());
     sizes.push_back(static_cast<int64_t>(code.size()));
   }
+  const int32_t count = static_cast<int32_t>(codes.size());
   int64_t length = 0;
-  EXPECT_EQ(
-      match::WriteFingerRecord(pointers.data(), sizes.data(), static_cast<int32_t>(codes.size()), nullptr, length),
-      PrepareStatus::Ok);
+  if (match::FingerRecordLength(pointers.data(), sizes.data(), count, length) != PrepareStatus::Ok) {
+    ADD_FAILURE() << "FP codes refused";
+    return {};
+  }
   std::vector<uint8_t> record(static_cast<std::size_t>(length));
-  EXPECT_EQ(match::WriteFingerRecord(pointers.data(), sizes.data(), static_cast<int32_t>(codes.size()), record.data(),
-                                     length),
-            PrepareStatus::Ok);
+  match::WriteFingerRecord(pointers.data(), count, length, record.data());
   return record;
 }
 
