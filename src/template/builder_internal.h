@@ -106,34 +106,11 @@ inline int32_t FewestMatchesToCorrespond(int32_t m) {
   return share > kMinMatchedRelations + 1 ? share : kMinMatchedRelations + 1;
 }
 
-constexpr int32_t kDistanceIndexSpan = 1024;  // distances an index covers; built lists span at most 708
-
-// Where the placed node's relations of each distance begin. Only the existence of a matching
-// relation counts, not which one matched first, so on a list sorted by distance only the relations
-// within the distance tolerance need testing: the count stays exactly the same. Lists built by
-// BuildCaptureNodes are sorted; any other list is scanned whole.
-struct DistanceIndex {
-  bool sorted = false;
-  int32_t origin = 0;                 // smallest distance of the list
-  int32_t span = 0;                   // entries of `first` in use; 0 when there is no index
-  int16_t first[kDistanceIndexSpan];  // the first relation whose distance is at least origin + entry
-};
-
-void BuildDistanceIndex(const MinutiaNode& s, DistanceIndex& index);
-
-// How many relations of q (a table node) find a relation of s (the node being placed, indexed in
-// sIndex) within the three tolerances. 0 when the types differ; s of type MinutiaUnknown takes q's.
-int16_t CountMatchingRelations(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s,
-                               const DistanceIndex& sIndex);
-
-// The first row (then the first column within it) whose node s corresponds to, or -1.
-int16_t FindMatchingRow(const TemplateBuilder& builder, const MinutiaNode& s);
-
 enum class IndexCut;
 
-// FindMatchingRow for every node of the capture into nodeRow, through one index of the capture's
-// relations (capture_index.h; `cut` only for comparing the index's layouts). False when the index
-// cannot be allocated.
+// For every node of the capture, the first row (then the first column within it) whose node it
+// corresponds to, or -1, into nodeRow, through one index of the capture's relations (capture_index.h;
+// `cut` only for comparing the index's layouts). False when the index cannot be allocated.
 [[nodiscard]] bool FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow);
 [[nodiscard]] bool FindMatchingRows(const TemplateBuilder& builder, const Capture& capture, int16_t* nodeRow,
                                     IndexCut cut);

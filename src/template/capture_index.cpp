@@ -1,8 +1,8 @@
 // The capture index and the all-nodes-at-once correspondence test. One table relation R is looked
 // up once for the whole capture: the cells around R's values hold every relation that could be
 // within the tolerances, eight of them are compared per step, and each node that has a match is
-// counted once for R. That is CountMatchingRelations(q, s) for every s together, so the rows found
-// are exactly FindMatchingRow's.
+// counted once for R. That is the count of q's relations that find a relation of s within the
+// tolerances, for every s together, so the rows found are exactly those of testing node after node.
 #include "template/capture_index.h"
 
 #include <algorithm>

@@ -57,9 +57,9 @@ struct Tolerances {
   int32_t angleAtTarget;
 };
 
-// FindMatchingRow for every node of an indexed capture at once: the caller offers the table's cells
-// in the test's order (rows, then columns within a row), and each node keeps the first row whose
-// cell it corresponds to.
+// The correspondence test for every node of an indexed capture at once: the caller offers the
+// table's cells in the test's order (rows, then columns within a row), and each node keeps the first
+// row whose cell it corresponds to.
 struct RowSearch {
   CaptureIndex* index;
   const Capture* capture;

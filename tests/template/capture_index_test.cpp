@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builder_fixtures.h"
+#include "plain_correspondence.h"
 #include "template/capture_index.h"
 
 namespace quorix {
@@ -18,7 +19,7 @@ using test::NodeSpec;
 using test::RandomCapture;
 using test::Spread;
 
-// The matching stage's score the long way: the Template loaded into a builder, FindMatchingRow for
+// The matching stage's score the long way: the Template loaded into a builder, the plain row search for
 // every live node, and the share of template rows reached.
 int16_t ReferenceScore(const std::vector<uint8_t>& bytes, const Capture& live) {
   BuilderHolder holder;
@@ -26,7 +27,7 @@ int16_t ReferenceScore(const std::vector<uint8_t>& bytes, const Capture& live) {
   if (status != 0) return status;
   bool reached[kTemplateEntryCount] = {};
   for (int32_t s = 0; s < live.nodeCount; ++s) {
-    const int16_t row = FindMatchingRow(holder.builder, live.nodes[s]);
+    const int16_t row = test::PlainFindMatchingRow(holder.builder, live.nodes[s]);
     if (row >= 0 && row < kTemplateEntryCount) reached[row] = true;
   }
   int32_t count = 0;

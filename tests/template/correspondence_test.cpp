@@ -1,10 +1,12 @@
+// The correspondence test's rules: the count of matched relations on the plain reference form (which
+// the builder's indexed search is held to in indexed_rows_test.cpp), and the decision on that count
+// through the builder's own row search.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
 #include <vector>
 
 #include "builder_fixtures.h"
+#include "plain_correspondence.h"
 
 namespace quorix {
 namespace {
@@ -29,23 +31,17 @@ std::vector<Relation> Spread(int32_t count, int32_t firstDistance) {
   return relations;
 }
 
-int16_t CountWithIndex(const TemplateBuilder& builder, const MinutiaNode& q, const MinutiaNode& s) {
-  DistanceIndex index;
-  BuildDistanceIndex(s, index);
-  return CountMatchingRelations(builder, q, s, index);
-}
-
-int16_t Count(const std::vector<Relation>& q, const std::vector<Relation>& s, uint8_t qType = MinutiaEnding,
+int32_t Count(const std::vector<Relation>& q, const std::vector<Relation>& s, uint8_t qType = MinutiaEnding,
               uint8_t sType = MinutiaEnding) {
   BuilderHolder holder;
   auto capture = MakeCapture({NodeSpec{qType, q, {}}, NodeSpec{sType, s, {}}});
-  return CountWithIndex(holder.builder, capture->nodes[0], capture->nodes[1]);
+  return test::PlainCountMatches(holder.builder, capture->nodes[0], capture->nodes[1]);
 }
 
-TEST(CountMatchingRelations, ToleranceOfNineOnEachValueWithoutWrapping) {
+TEST(RelationCount, ToleranceOfNineOnEachValueWithoutWrapping) {
   struct Case {
     Relation s;
-    int16_t expected;
+    int32_t expected;
   };
   const Case cases[] = {
       {Rel(100, 200, 300), 1}, {Rel(109, 200, 300), 1}, {Rel(91, 200, 300), 1},  {Rel(110, 200, 300), 0},
@@ -62,7 +58,7 @@ TEST(CountMatchingRelations, ToleranceOfNineOnEachValueWithoutWrapping) {
   EXPECT_EQ(Count({Rel(50, 100, 2)}, {Rel(50, 100, 358)}), 0);
 }
 
-TEST(CountMatchingRelations, CountsRelationsOfTheTableNode) {
+TEST(RelationCount, CountsRelationsOfTheTableNode) {
   // One relation of s may serve several relations of q; q's relations are what is counted.
   const std::vector<Relation> q = {Rel(100, 50, 50), Rel(104, 50, 50), Rel(108, 50, 50), Rel(300, 50, 50)};
   EXPECT_EQ(Count(q, {Rel(104, 50, 50)}), 3);
@@ -71,7 +67,7 @@ TEST(CountMatchingRelations, CountsRelationsOfTheTableNode) {
   EXPECT_EQ(Count(q, {}), 0);
 }
 
-TEST(CountMatchingRelations, TypesMustAgreeUnlessThePlacedNodeHasNone) {
+TEST(RelationCount, TypesMustAgreeUnlessThePlacedNodeHasNone) {
   struct Case {
     uint8_t qType;
     uint8_t sType;
@@ -97,43 +93,11 @@ TEST(CountMatchingRelations, TypesMustAgreeUnlessThePlacedNodeHasNone) {
   }
 }
 
-// Built lists are sorted by distance and are searched only near the distances within tolerance
-// (through an index, or from the start when they span too many distances for one); any other list
-// is scanned whole. All must count alike, for every tolerance.
-TEST(CountMatchingRelations, SortedAndUnsortedListsCountAlike) {
-  std::mt19937 random(20240611);
-  std::uniform_int_distribution<int32_t> angle(1, 40);
-  std::uniform_int_distribution<int32_t> size(0, 30);
-  struct Case {
-    int32_t spread;  // distances drawn from -40 .. spread - 40
-    int32_t tolerance;
-  };
-  const Case cases[] = {{160, 0}, {160, 3}, {160, 9}, {160, 25}, {3000, 9}, {3000, 200}};
-  for (const Case& c : cases) {
-    std::uniform_int_distribution<int32_t> distance(-40, c.spread - 40);
-    for (int32_t round = 0; round < 300; ++round) {
-      std::vector<Relation> q(static_cast<size_t>(size(random)));
-      std::vector<Relation> s(static_cast<size_t>(size(random)));
-      for (Relation& r : q) r = Rel(distance(random), angle(random), angle(random));
-      for (Relation& r : s) r = Rel(distance(random), angle(random), angle(random));
-      std::vector<Relation> sorted = s;
-      std::stable_sort(sorted.begin(), sorted.end(),
-                       [](const Relation& a, const Relation& b) { return a.distance < b.distance; });
-      std::vector<Relation> unsorted = sorted;
-      std::reverse(unsorted.begin(), unsorted.end());
-      if (unsorted.size() > 1 && unsorted.front().distance == unsorted.back().distance) continue;
-
-      BuilderHolder holder;
-      holder.builder.distanceTolerance = static_cast<int16_t>(c.tolerance);
-      holder.builder.angleAtOwnerTolerance = static_cast<int16_t>(c.tolerance);
-      holder.builder.angleAtTargetTolerance = static_cast<int16_t>(c.tolerance);
-      auto capture = MakeCapture(
-          {NodeSpec{MinutiaEnding, q, {}}, NodeSpec{MinutiaEnding, sorted, {}}, NodeSpec{MinutiaEnding, unsorted, {}}});
-      EXPECT_EQ(CountWithIndex(holder.builder, capture->nodes[0], capture->nodes[1]),
-                CountWithIndex(holder.builder, capture->nodes[0], capture->nodes[2]))
-          << "spread " << c.spread << " tolerance " << c.tolerance << " round " << round;
-    }
-  }
+// The row the builder's search finds for each node of the capture, or -1.
+std::vector<int16_t> RowsOf(const TemplateBuilder& builder, const Capture& capture) {
+  std::vector<int16_t> rows(static_cast<size_t>(capture.nodeCount));
+  EXPECT_TRUE(FindMatchingRows(builder, capture, rows.data()));
+  return rows;
 }
 
 // One table node q and one placed node s: the row found (0) or none (-1).
@@ -142,7 +106,7 @@ int16_t RowFor(const std::vector<Relation>& q, const std::vector<Relation>& s) {
   auto table = MakeCapture({NodeSpec{MinutiaEnding, q, {}}});
   auto placed = MakeCapture({NodeSpec{MinutiaEnding, s, {}}});
   EXPECT_EQ(RunBuilderStage(holder.builder, table->capture, StageEnroll), 0);
-  return FindMatchingRow(holder.builder, placed->nodes[0]);
+  return RowsOf(holder.builder, placed->capture).at(0);
 }
 
 // s holds the first `matched` of q's relations, then relations far from all of q's.
@@ -152,7 +116,7 @@ std::vector<Relation> PartlyMatching(const std::vector<Relation>& q, int32_t mat
   return s;
 }
 
-TEST(FindMatchingRow, MoreThanThreeAndMoreThanHalfOfTheSmallerList) {
+TEST(MatchingRow, MoreThanThreeAndMoreThanHalfOfTheSmallerList) {
   const std::vector<Relation> hundred = Spread(100, 10);
   const std::vector<Relation> ten = Spread(10, 10);
   const std::vector<Relation> eleven = Spread(11, 10);
@@ -181,7 +145,7 @@ TEST(FindMatchingRow, MoreThanThreeAndMoreThanHalfOfTheSmallerList) {
   for (const Case& c : cases) EXPECT_EQ(RowFor(c.q, c.s), c.expected) << c.name;
 }
 
-TEST(FindMatchingRow, LowestPassingRowOfTheSameTypeWins) {
+TEST(MatchingRow, LowestPassingRowOfTheSameTypeWins) {
   BuilderHolder holder;
   TemplateBuilder& builder = holder.builder;
   auto first = test::MakeIdentityCapture({0, 5, 5}, MinutiaBifurcation);
@@ -190,10 +154,7 @@ TEST(FindMatchingRow, LowestPassingRowOfTheSameTypeWins) {
                              NodeSpec{MinutiaEnding, test::IdentityRelations(5), {}},
                              NodeSpec{MinutiaUnknown, test::IdentityRelations(5), {}},
                              NodeSpec{MinutiaBifurcation, test::IdentityRelations(6), {}}});
-  EXPECT_EQ(FindMatchingRow(builder, placed->nodes[0]), 1);
-  EXPECT_EQ(FindMatchingRow(builder, placed->nodes[1]), -1);
-  EXPECT_EQ(FindMatchingRow(builder, placed->nodes[2]), 1);
-  EXPECT_EQ(FindMatchingRow(builder, placed->nodes[3]), -1);
+  EXPECT_EQ(RowsOf(builder, placed->capture), (std::vector<int16_t>{1, -1, 1, -1}));
 }
 
 }  // namespace

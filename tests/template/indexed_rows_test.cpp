@@ -37,7 +37,7 @@ int32_t Found(const std::vector<int16_t>& rows) {
 }
 
 // Random tables and live captures: ties of types, empty lists, values far out of range, every kind
-// of tolerance. The one-node search FindMatchingRow gives the same rows too.
+// of tolerance.
 TEST(IndexedRows, EveryCutGivesThePlainRowsOnHandMadeLists) {
   std::mt19937 random(29);
   const Spread spreads[] = {{30, 20, 12}, {60, 40, 30}, {700, 360, 40}};
@@ -67,7 +67,6 @@ TEST(IndexedRows, EveryCutGivesThePlainRowsOnHandMadeLists) {
               << "cut " << static_cast<int>(cut) << ", tolerances " << tolerance[0] << " " << tolerance[1] << " "
               << tolerance[2] << ", spread " << spread.distances << ", " << nodes << " nodes";
         }
-        for (int32_t s = 0; s < nodes; ++s) ASSERT_EQ(FindMatchingRow(builder, live->capture.nodes[s]), plain[s]);
         found += Found(plain);
       }
     }
