@@ -6,6 +6,7 @@ with Gallery.identify_pairs.
     gallery = quorix.Gallery()
     gallery.add("alice", template)
     best = gallery.identify(engine, image, top=10)     # [(id, score), ...], best first
+    best = gallery.identify(engine, image_at_1000ppi, dpi=1000)  # resampled to 500 ppi first
     gallery.add_pair_record("alice", finger_record)
     best = gallery.identify_pairs(engine.fp_code(image), top=10)
     gallery.load_pair_records(quorix.GalleryFile("people.db"))  # enrollees stored with their captures
@@ -18,6 +19,7 @@ from .buffers import bytes_view, image_view
 from .engine import _Handle, _created
 from .errors import Status, check
 from .match import _pointer, prepared
+from .resolution import NATIVE_PPI, at_500ppi
 
 _P = ctypes.c_void_p
 _SIZE = ctypes.c_size_t
@@ -214,15 +216,20 @@ class Gallery(_Handle):
         check(status, gallery_file.message if status else "")
         return PairRecordsLoaded(refused.value, without.value)
 
-    def identify(self, engine, probe, top=10, threads=1, width=None, height=None, fp_code=False):
+    def identify(self, engine, probe, top=10, threads=1, width=None, height=None, fp_code=False, *,
+                 dpi=NATIVE_PPI):
         """The best `top` (id, score) pairs, highest score first and equal scores by id. `probe` is an
-        image (processed once in the engine's mode) or, with fp_code=True, an FP code."""
+        image (processed once in the engine's mode; the capture of a `dpi` sensor is resampled to
+        500 ppi first, see resample_to_500ppi) or, with fp_code=True, an FP code, which has no
+        resolution: dpi= other than 500 with it is a ValueError."""
+        if fp_code and dpi != NATIVE_PPI:
+            raise ValueError("an FP code has no resolution to resample: dpi= is for image probes")
         with _Probe(engine) as prepared:
             if fp_code:
                 pointer, size, _keep = bytes_view(probe)
                 check(lib.quorix_gallery_probe_prepare_fp_code(prepared._handle, pointer, size), "probe")
             else:
-                pointer, width, height, _keep = image_view(probe, width, height)
+                pointer, width, height, _keep = image_view(*at_500ppi(probe, width, height, dpi))
                 check(lib.quorix_gallery_probe_prepare(prepared._handle, pointer, width, height), "probe")
             return _ranked(lib.quorix_gallery_identify, self._handle, prepared._handle, top, threads)
 

@@ -1,6 +1,6 @@
 """Resampling to 500 ppi from Python: the C API's exact pixels on hand-made images (arrays and bytes),
 refusals with their status, and a shared print drawn at 1000 ppi (each pixel doubled) read with
-dpi=1000 giving the very records and scores of the print itself."""
+dpi=1000 giving the very records, scores and gallery ranking of the print itself."""
 import numpy
 import pytest
 
@@ -38,11 +38,18 @@ def test_hand_made_images_give_the_exact_pixels(ppi, rows, expected):
     (lambda: quorix.resample_to_500ppi(numpy.zeros((0, 4), numpy.uint8), 1000), quorix.Status.BAD_SIZE),
     (lambda: quorix.resample_to_500ppi(b"\0" * 15, 1000, 4, 4), quorix.Status.TRUNCATED),
     (lambda: quorix.Engine().fp_code(numpy.zeros((400, 400), numpy.uint8), dpi=100), quorix.Status.BAD_RESOLUTION),
+    (lambda: quorix.Gallery().identify(quorix.Engine(), numpy.zeros((400, 400), numpy.uint8), dpi=2001),
+     quorix.Status.BAD_RESOLUTION),
 ])
 def test_refusals_raise_their_status(call, status):
     with pytest.raises(quorix.QuorixError) as raised:
         call()
     assert raised.value.status == status
+
+
+def test_an_fp_code_probe_takes_no_resolution():
+    with pytest.raises(ValueError):
+        quorix.Gallery().identify(quorix.Engine(), b"\0" * 16, fp_code=True, dpi=1000)
 
 
 def test_doubled_prints_at_1000ppi_give_the_prints_records(prints):
@@ -60,3 +67,18 @@ def test_doubled_prints_at_1000ppi_give_the_prints_records(prints):
     record = quorix.finger_record([engine.fp_code(image, dpi=1000) for image in doubled])
     assert record == quorix.finger_record([engine.fp_code(image) for image in originals])
     assert quorix.compare(engine.fp_code(big, dpi=1000), record) == quorix.compare(engine.fp_code(probe), record)
+
+
+def test_a_gallery_ranks_a_doubled_probe_at_1000ppi_as_the_print(prints):
+    engine = quorix.Engine()
+    gallery = quorix.Gallery()
+    for finger in (101, 102, 103, 104):
+        gallery.add(str(finger), engine.enroll([prints(SET, finger, impression) for impression in range(1, 8)]))
+    for finger in (101, 103):
+        probe = prints(SET, finger, 8)
+        expected = gallery.identify(engine, probe, top=4)
+        assert len({score for _, score in expected}) > 1  # a ranking, not a tie
+        doubled = numpy.repeat(numpy.repeat(probe, 2, axis=0), 2, axis=1)
+        assert gallery.identify(engine, doubled, top=4, threads=2, dpi=1000) == expected
+        height, width = doubled.shape
+        assert gallery.identify(engine, doubled.tobytes(), 2, 1, width, height, dpi=1000) == expected[:2]

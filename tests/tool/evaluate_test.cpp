@@ -188,6 +188,21 @@ TEST_F(EvaluateOnPrints, CountsAndScoresAreVerifysForAnyThreads) {
   }
 }
 
+// --mode all compares the modes, then writes the last mode's table and plot.
+TEST_F(EvaluateOnPrints, ModeAllWritesTheLastModesFiles) {
+  const ToolRun four = RunTool({"evaluate", set.string(), "--enroll", "4", "--mode", "4", "--csv", dir / "four.csv",
+                                "--plot", dir / "four.svg"});
+  ASSERT_EQ(four.exitCode, 0) << four.err;
+  const ToolRun all = RunTool({"evaluate", set.string(), "--enroll", "4", "--mode", "all", "--csv", dir / "all.csv",
+                               "--plot", dir / "all.svg"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_NE(all.out.find("Modes compared"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("\nScores: " + dir / "all.csv"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("DET plot: " + dir / "all.svg"), std::string::npos) << all.out;
+  EXPECT_EQ(ReadBytes(dir / "all.csv"), ReadBytes(dir / "four.csv"));
+  EXPECT_EQ(ReadBytes(dir / "all.svg"), ReadBytes(dir / "four.svg"));
+}
+
 // Problems that stop an evaluation, and a set where nothing enrolls, need no shared prints.
 TEST(EvaluateErrors, UnusableSetsAreNamed) {
   ScratchDir dir;

@@ -1,13 +1,16 @@
 // The pair matcher through the tool: enroll --keep-captures writes a finger record, compare and
 // verify --matcher pairs score against it (images, FP codes, finger records), identify --matcher
 // pairs ranks a folder of them, damaged and wrong inputs get a clear message, and evaluate runs both
-// protocols with --mode all.
+// protocols with --mode all and writes their score tables.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "quorix.hpp"
+#include "quorix/match.hpp"
 #include "support/test_data.h"
 #include "tool_runner.h"
 
@@ -114,6 +117,113 @@ TEST_F(PairTool, EvaluateRunsBothProtocolsAndRecommendsAMode) {
   ASSERT_EQ(enrollment.exitCode, 0) << enrollment.err;
   EXPECT_NE(enrollment.out.find("genuine              40"), std::string::npos) << enrollment.out;
   EXPECT_NE(enrollment.out.find("failure to enroll    0.00 % (0 of 10 fingers)"), std::string::npos);
+}
+
+std::vector<std::string> Lines(const std::filesystem::path& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// evaluate --matcher pairs --csv: every comparison of either protocol a line, in the order
+// compared, its similarity the one compare gives for the same two prints, on any thread count;
+// --mode all writes the last mode's table.
+TEST_F(PairTool, EvaluateScoreTablesHoldCompareSimilarities) {
+  const std::vector<std::string> fingers = {"101", "102", "103"};
+  const auto link = [&](const std::string& folder, int impressions) {
+    std::filesystem::create_directories(dir.path / folder);
+    for (const std::string& finger : fingers) {
+      for (int i = 1; i <= impressions; ++i) {
+        const std::string name = finger + "_" + std::to_string(i) + ".pgm";
+        std::filesystem::create_symlink(Print(name), dir.path / folder / name);
+      }
+    }
+  };
+  link("six", 6);  // enrollment protocol: impressions 1 to 4 make each finger's record, 5 and 6 probe
+  link("two", 2);  // FVC protocol: 3 genuine pairs, 3 of first impressions, 9 other cross-finger pairs
+  const auto similarity = [&](const std::string& a, const std::string& b) {
+    const ToolRun run = RunTool({"compare", a, b, "--mode", "3"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return std::to_string(SimilarityOf(run));
+  };
+  const std::string header = "probe,probe_finger,template_finger,comparison,score";
+
+  // Enrollment protocol: each finger's record made as evaluate makes it, for compare to read.
+  FingerprintEngine engine(3);
+  std::vector<std::string> enrollmentTable = {header};
+  for (const std::string& finger : fingers) {
+    std::vector<std::vector<uint8_t>> codes;
+    for (int i = 1; i <= 4; ++i) {
+      const GreyImage image = ReadPgm(dir.path / "six" / (finger + "_" + std::to_string(i) + ".pgm"));
+      const Result<std::vector<uint8_t>> code = engine.CreateFPCode({image.pixels, image.width, image.height});
+      ASSERT_TRUE(code.ok());
+      codes.push_back(code.value);
+    }
+    const Result<std::vector<uint8_t>> record = MakeFingerRecord(codes);
+    ASSERT_TRUE(record.ok());
+    WriteBytes(dir.path / (finger + ".qfr"), record.value);
+  }
+  for (const std::string& finger : fingers) {
+    for (const char* impression : {"_5.pgm", "_6.pgm"}) {
+      for (const std::string& owner : fingers) {
+        enrollmentTable.push_back(finger + impression + "," + finger + "," + owner +
+                                  (owner == finger ? ",genuine," : ",impostor,") +
+                                  similarity(dir / ("six/" + finger + impression), dir / (owner + ".qfr")));
+      }
+    }
+  }
+  // FVC protocol: every pair of impressions in the set's order, named by the first and the second's finger.
+  std::vector<std::string> fvcTable = {header};
+  const std::vector<std::string> prints = {"101_1", "101_2", "102_1", "102_2", "103_1", "103_2"};
+  for (std::size_t a = 0; a < prints.size(); ++a) {
+    for (std::size_t b = a + 1; b < prints.size(); ++b) {
+      const bool genuine = prints[a].substr(0, 3) == prints[b].substr(0, 3);
+      const bool firsts = prints[a].back() == '1' && prints[b].back() == '1';
+      fvcTable.push_back(prints[a] + ".pgm," + prints[a].substr(0, 3) + "," + prints[b].substr(0, 3) +
+                         (genuine  ? ",genuine,"
+                          : firsts ? ",impostor,"
+                                   : ",impostor_other,") +
+                         similarity(dir / ("two/" + prints[a] + ".pgm"), dir / ("two/" + prints[b] + ".pgm")));
+    }
+  }
+
+  struct Case {
+    const char* set;
+    std::vector<std::string> options;
+    const std::vector<std::string>& table;
+  };
+  const Case cases[] = {
+      {"six", {"--mode", "3", "--threads", "2"}, enrollmentTable},
+      {"two", {"--mode", "3", "--protocol", "fvc", "--threads", "3"}, fvcTable},
+      {"two", {"--mode", "3", "--protocol", "fvc", "--threads", "1", "--plot", dir / "det.svg"}, fvcTable},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"evaluate", dir / c.set, "--matcher", "pairs", "--csv", dir / "scores.csv"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(c.set + (" " + c.options.back()));
+    const ToolRun run = RunTool(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("captures skipped"), std::string::npos) << "the records above assume none";
+    EXPECT_NE(run.out.find("\nScores: " + dir / "scores.csv" + " (" + std::to_string(c.table.size() - 1) +
+                           " comparisons, one a line)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(Lines(dir.path / "scores.csv"), c.table);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path / "det.svg"));
+
+  // --mode all: the report of every mode, then the last mode's table.
+  ASSERT_EQ(RunTool({"evaluate", dir / "two", "--matcher", "pairs", "--protocol", "fvc", "--mode", "4", "--csv",
+                     dir / "four.csv"})
+                .exitCode,
+            0);
+  const ToolRun all = RunTool(
+      {"evaluate", dir / "two", "--matcher", "pairs", "--protocol", "fvc", "--mode", "all", "--csv", dir / "all.csv"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_NE(all.out.find("Recommended for this sensor"), std::string::npos) << all.out;
+  EXPECT_EQ(Lines(dir.path / "all.csv"), Lines(dir.path / "four.csv"));
 }
 
 // identify --matcher pairs ranks the finger records of a folder: the probe's finger first, the

@@ -61,6 +61,9 @@ TEST(ToolRecordFormats, EveryFormatWrittenByExtractScoresAsTheFPCode) {
     EXPECT_EQ(compare.exitCode, 0) << compare.err;
     // Directions come back within one angle unit, so the record matches its own FP code closely.
     EXPECT_GE(Similarity(compare), 90) << compare.out;
+    // Each print is named by what it was read as.
+    EXPECT_EQ(compare.out.rfind(dir / "probe.bin (" + c.format + " record, ", 0), 0u) << compare.out;
+    EXPECT_NE(compare.out.find(dir / "out/101_1.fpc (FP code, "), std::string::npos) << compare.out;
     const ToolRun identify = RunTool({"identify", dir / "probe.bin", dir / "gallery"});
     EXPECT_EQ(identify.exitCode, 0) << identify.err;
     EXPECT_NE(identify.out.find(expected.substr(6) + "  101.tpl"), std::string::npos) << identify.out;

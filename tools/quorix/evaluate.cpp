@@ -9,8 +9,8 @@
 #include "distinct_outputs.h"
 #include "det_plot.h"
 #include "evaluate_pairs.h"
+#include "evaluation_files.h"
 #include "evaluation_report.h"
-#include "file_io.h"
 #include "pair_evaluation_report.h"
 #include "parallel_tasks.h"
 
@@ -20,16 +20,6 @@ namespace {
 
 constexpr int64_t kDefaultEnrollLimit = 8;
 constexpr int64_t kLargestEnrollLimit = 1000;
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::string error;
-  if (WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error,
-                          NewFileAccess::Shared)) {
-    return true;
-  }
-  ReportError(path, error);
-  return false;
-}
 
 std::string FolderName(const std::string& dir) {
   const std::filesystem::path path = std::filesystem::path(dir).lexically_normal();
@@ -64,22 +54,24 @@ RunSummary SummarizeExact(int16_t mode, const EvaluationSet& set, const Evaluati
 }
 
 // The exact matcher in every mode of --mode all: one summary line each, then the recommendation.
-int CompareExactModes(const EvaluationSet& set, EvaluationOptions options, const std::vector<int16_t>& modes) {
+// `evaluation` is left with the last mode's run, for the score table and plot (as with the pair
+// matcher). False after reporting what stopped a run.
+bool CompareExactModes(const EvaluationSet& set, EvaluationOptions options, const std::vector<int16_t>& modes,
+                       Evaluation& evaluation) {
   std::vector<RunSummary> summaries;
   for (const int16_t mode : modes) {
     options.mode = mode;
-    Evaluation evaluation;
     std::string subject, error;
     if (!RunEvaluation(set, options, evaluation, subject, error)) {
       ReportError(subject, error + "; nothing evaluated");
-      return kExitError;
+      return false;
     }
     summaries.push_back(SummarizeExact(mode, set, evaluation));
   }
   std::printf("Modes compared (exact matcher, Templates)\n");
   for (const RunSummary& summary : summaries) PrintSummaryLine(summary, false);
   PrintRecommendation(summaries);
-  return kExitOk;
+  return true;
 }
 
 std::string FteText(const EvaluationSet& set, const Evaluation& evaluation) {
@@ -138,46 +130,48 @@ int RunEvaluate(const Command& command, const Arguments& arguments) {
   }
   if (!CheckDistinctOutputs(images, outputs)) return kExitError;
   if (pairs) {
-    if (csvPath != nullptr) return UsageError(command, "--csv is not available with --matcher pairs");
     PairEvaluateRequest request;
     request.dir = dir;
     request.modes = modes;
     request.options.protocol = fvc ? Protocol::Fvc : Protocol::Enrollment;
     request.options.threads = options.threads;
     if (enrollText != nullptr) request.options.enrollCaptures = options.enrollLimit;
+    request.csvPath = csvPath;
     request.plotPath = plotPath;
     return EvaluatePairs(set, request);
   }
-  if (modes.size() > 1) return CompareExactModes(set, options, modes);
   Evaluation evaluation;
-  if (!RunEvaluation(set, options, evaluation, subject, error)) {
-    ReportError(subject, error + "; nothing evaluated");
-    return kExitError;
-  }
   std::vector<int> genuine, impostor;
-  CollectScores(evaluation, genuine, impostor);
-  const ErrorRates rates = ComputeErrorRates(genuine, impostor);
-  PrintEvaluationReport(dir, set, options, evaluation, rates);
-
-  bool written = true;
-  if (csvPath != nullptr) {
-    written = WriteText(*csvPath, ScoreTableCsv(set, evaluation));
-    if (written)
-      std::printf("\nScores: %s (%zu comparisons, one a line)\n", csvPath->c_str(), genuine.size() + impostor.size());
+  ErrorRates rates;
+  if (modes.size() > 1) {
+    if (!CompareExactModes(set, options, modes, evaluation)) return kExitError;
+    options.mode = modes.back();
+    CollectScores(evaluation, genuine, impostor);
+    rates = ComputeErrorRates(genuine, impostor);
+  } else {
+    if (!RunEvaluation(set, options, evaluation, subject, error)) {
+      ReportError(subject, error + "; nothing evaluated");
+      return kExitError;
+    }
+    CollectScores(evaluation, genuine, impostor);
+    rates = ComputeErrorRates(genuine, impostor);
+    PrintEvaluationReport(dir, set, options, evaluation, rates);
   }
+
+  EvaluationFiles files;
+  files.csvPath = csvPath;
+  files.plotPath = plotPath;
+  files.comparisons = genuine.size() + impostor.size();
+  if (csvPath != nullptr) files.csv = ScoreTableCsv(set, evaluation);
   if (plotPath != nullptr) {
     const DetPlotLabels labels{FolderName(dir) + ", mode " + std::to_string(options.mode),
                                std::to_string(genuine.size()) + " genuine and " + std::to_string(impostor.size()) +
                                    " impostor comparisons; " + std::to_string(evaluation.enrolled.size()) + " of " +
                                    std::to_string(set.fingers.size()) + " fingers enrolled (failure to enroll " +
                                    FteText(set, evaluation) + ")"};
-    if (WriteText(*plotPath, DetPlotSvg(rates, genuine.size(), impostor.size(), labels))) {
-      std::printf("%sDET plot: %s\n", csvPath == nullptr || !written ? "\n" : "", plotPath->c_str());
-    } else {
-      written = false;
-    }
+    files.svg = DetPlotSvg(rates, genuine.size(), impostor.size(), labels);
   }
-  return written ? kExitOk : kExitError;
+  return WriteEvaluationFiles(files) ? kExitOk : kExitError;
 }
 
 }  // namespace
@@ -204,16 +198,21 @@ const Command kEvaluateCommand{
     "and named), and every later impression is compared with every finger. --protocol fvc compares\n"
     "every two impressions of a finger (genuine) and the first impressions of every two fingers\n"
     "(impostor), and also reports the EER against every pair of impressions of two fingers.\n"
-    "--mode all runs modes 1 to 4 and recommends a mode and a threshold for the sensor.\n",
+    "--mode all runs modes 1 to 4 and recommends a mode and a threshold for the sensor; --csv and\n"
+    "--plot then hold the last mode's run (mode 4).\n",
     "  --matcher M  exact (default: Templates, the legacy scores) or pairs (FP codes)\n"
     "  --protocol P enroll (default) or fvc (with --matcher pairs)\n"
     "  --enroll K   offer each finger's first K impressions to enrollment (default 8; pairs: 4)\n"
     "  --threads N  worker threads, each with its own engine (default: the processors)\n"
     "  --csv FILE   write every score, one comparison a line:\n"
     "               probe,probe_finger,template_finger,comparison,score\n"
+    "               (with --matcher pairs, the finger record's finger; with --protocol fvc, the\n"
+    "               finger of the pair's second impression, and the comparison genuine, impostor\n"
+    "               for first impressions or impostor_other for any other pair of two fingers)\n"
     "  --plot FILE  write the DET plot (FNMR against FMR on normal-deviate scales) as SVG\n",
     "  quorix evaluate prints/fvc2002_db1_b --csv scores.csv --plot det.svg\n"
-    "  quorix evaluate prints/fvc2002_db1_b --matcher pairs --protocol fvc --mode all\n",
+    "  quorix evaluate prints/fvc2002_db1_b --matcher pairs --protocol fvc --mode all\n"
+    "  quorix evaluate prints/fvc2002_db1_b --matcher pairs --mode 3 --csv pairs.csv\n",
     {kModeOption,
      {"--matcher", nullptr, true},
      {"--protocol", nullptr, true},

@@ -1,12 +1,11 @@
-// The pair matcher's evaluation runs, reports and DET plot.
+// The pair matcher's evaluation runs and reports, then its score table and DET plot.
 #include "evaluate_pairs.h"
 
 #include <cstdio>
-#include <span>
 
 #include "cli.h"
 #include "det_plot.h"
-#include "file_io.h"
+#include "evaluation_files.h"
 #include "pair_evaluation_report.h"
 
 namespace quorix::tool {
@@ -32,23 +31,22 @@ int EvaluatePairs(const EvaluationSet& set, const PairEvaluateRequest& request) 
     for (const RunSummary& summary : summaries) PrintSummaryLine(summary, fvc);
     PrintRecommendation(summaries);
   }
-  if (request.plotPath != nullptr && !summaries.empty()) {
-    const RunSummary& last = summaries.back();
+  if (summaries.empty()) return kExitOk;
+  const RunSummary& last = summaries.back();
+  EvaluationFiles files;
+  files.csvPath = request.csvPath;
+  files.plotPath = request.plotPath;
+  files.comparisons = evaluation.table.size();
+  if (files.csvPath != nullptr) files.csv = PairScoreTableCsv(set, evaluation);
+  if (files.plotPath != nullptr) {
     char fte[64];
     std::snprintf(fte, sizeof fte, "failure to enroll %.2f %%", last.failureToEnroll * 100.0);
     const DetPlotLabels labels{"pairs matcher, mode " + std::to_string(last.mode) + (fvc ? ", FVC protocol" : ""),
                                std::to_string(evaluation.genuine.size()) + " genuine and " +
                                    std::to_string(evaluation.impostor.size()) + " impostor comparisons; " + fte};
-    const std::string svg = DetPlotSvg(last.rates, evaluation.genuine.size(), evaluation.impostor.size(), labels);
-    std::string error;
-    if (!WriteFileAtomically(*request.plotPath, std::span(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()),
-                             error, NewFileAccess::Shared)) {
-      ReportError(*request.plotPath, error);
-      return kExitError;
-    }
-    std::printf("\nDET plot: %s\n", request.plotPath->c_str());
+    files.svg = DetPlotSvg(last.rates, evaluation.genuine.size(), evaluation.impostor.size(), labels);
   }
-  return kExitOk;
+  return WriteEvaluationFiles(files) ? kExitOk : kExitError;
 }
 
 }  // namespace quorix::tool

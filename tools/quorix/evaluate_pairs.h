@@ -13,6 +13,7 @@ struct PairEvaluateRequest {
   std::string dir;
   std::vector<int16_t> modes;
   PairEvaluationOptions options;          // its mode is set per run
+  const std::string* csvPath = nullptr;   // the score table of the last mode run
   const std::string* plotPath = nullptr;  // the DET plot of the last mode run
 };
 

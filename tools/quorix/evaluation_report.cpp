@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "score_table.h"
+
 namespace quorix::tool {
 
 namespace {
@@ -146,13 +148,6 @@ void PrintTimings(const Evaluation& evaluation) {
               evaluation.scoringSeconds);
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 }  // namespace
 
 void CollectScores(const Evaluation& evaluation, std::vector<int>& genuine, std::vector<int>& impostor) {
@@ -192,14 +187,13 @@ void PrintEvaluationReport(const std::string& setName, const EvaluationSet& set,
 }
 
 std::string ScoreTableCsv(const EvaluationSet& set, const Evaluation& evaluation) {
-  std::string csv = "probe,probe_finger,template_finger,comparison,score\n";
+  std::string csv = kScoreTableHeader;
   for (const ProbeScores& probe : evaluation.probes) {
     const Finger& finger = set.fingers[probe.finger];
-    const std::string start =
-        CsvField(finger.impressions[probe.impression].fileName) + "," + CsvField(finger.name) + ",";
     for (std::size_t t = 0; t < probe.scores.size(); ++t) {
-      csv += start + CsvField(set.fingers[evaluation.enrolled[t]].name) + "," +
-             (IsGenuine(evaluation, probe, t) ? "genuine," : "impostor,") + std::to_string(probe.scores[t]) + "\n";
+      csv += ScoreTableLine(finger.impressions[probe.impression].fileName, finger.name,
+                            set.fingers[evaluation.enrolled[t]].name,
+                            IsGenuine(evaluation, probe, t) ? "genuine" : "impostor", probe.scores[t]);
     }
   }
   return csv;

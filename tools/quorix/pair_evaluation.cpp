@@ -63,9 +63,10 @@ void ProcessImpression(FingerprintEngine& engine, const Impression& impression, 
 
 // One comparison row: a probe against a list of gallery prints.
 struct Row {
-  const PreparedPrint* probe = nullptr;
+  const Capture* probe = nullptr;
   std::vector<const PreparedPrint*> gallery;
-  std::vector<int> kinds;  // 0 genuine, 1 impostor, 2 impostor counted only among all pairs
+  std::vector<std::size_t> galleryFingers;
+  std::vector<PairComparisonKind> kinds;
   std::vector<int> scores;
   double milliseconds = 0.0;
   bool failed = false;
@@ -125,12 +126,14 @@ bool RunPairEvaluation(const EvaluationSet& set, const PairEvaluationOptions& op
   if (options.protocol == Protocol::Fvc) {
     for (std::size_t a = 0; a < captures.size(); ++a) {
       Row row;
-      row.probe = &captures[a].print;
+      row.probe = &captures[a];
       for (std::size_t b = a + 1; b < captures.size(); ++b) {
         const bool sameFinger = captures[a].finger == captures[b].finger;
         const bool firsts = captures[a].impression == 0 && captures[b].impression == 0;
         row.gallery.push_back(&captures[b].print);
-        row.kinds.push_back(sameFinger ? 0 : (firsts ? 1 : 2));
+        row.galleryFingers.push_back(captures[b].finger);
+        row.kinds.push_back(sameFinger ? PairComparisonKind::Genuine
+                                       : (firsts ? PairComparisonKind::Impostor : PairComparisonKind::OtherImpostor));
       }
       rows.push_back(std::move(row));
     }
@@ -170,11 +173,12 @@ bool RunPairEvaluation(const EvaluationSet& set, const PairEvaluationOptions& op
     for (const Capture& capture : captures) {
       if (capture.impression < static_cast<std::size_t>(options.enrollCaptures)) continue;
       Row row;
-      row.probe = &capture.print;
+      row.probe = &capture;
       for (std::size_t f = 0; f < set.fingers.size(); ++f) {
         if (!enrolled[f]) continue;
         row.gallery.push_back(&fingerRecords[f]);
-        row.kinds.push_back(f == capture.finger ? 0 : 1);
+        row.galleryFingers.push_back(f);
+        row.kinds.push_back(f == capture.finger ? PairComparisonKind::Genuine : PairComparisonKind::Impostor);
       }
       rows.push_back(std::move(row));
     }
@@ -188,7 +192,7 @@ bool RunPairEvaluation(const EvaluationSet& set, const PairEvaluationOptions& op
         row.scores.resize(row.gallery.size());
         const Clock::time_point start = Clock::now();
         for (std::size_t g = 0; g < row.gallery.size(); ++g) {
-          const Result<int> score = comparers[worker].Compare(*row.probe, *row.gallery[g]);
+          const Result<int> score = comparers[worker].Compare(row.probe->print, *row.gallery[g]);
           if (!score.ok()) row.failed = true;
           row.scores[g] = score.value;
         }
@@ -205,9 +209,14 @@ bool RunPairEvaluation(const EvaluationSet& set, const PairEvaluationOptions& op
     evaluation.comparisonMilliseconds += row.milliseconds;
     evaluation.comparisons += row.scores.size();
     for (std::size_t g = 0; g < row.scores.size(); ++g) {
-      if (row.kinds[g] == 0) evaluation.genuine.push_back(row.scores[g]);
-      if (row.kinds[g] == 1) evaluation.impostor.push_back(row.scores[g]);
-      if (row.kinds[g] != 0 && options.protocol == Protocol::Fvc) evaluation.impostorAll.push_back(row.scores[g]);
+      const PairComparisonKind kind = row.kinds[g];
+      const int score = row.scores[g];
+      evaluation.table.push_back({row.probe->finger, row.probe->impression, row.galleryFingers[g], kind, score});
+      if (kind == PairComparisonKind::Genuine) evaluation.genuine.push_back(score);
+      if (kind == PairComparisonKind::Impostor) evaluation.impostor.push_back(score);
+      if (kind != PairComparisonKind::Genuine && options.protocol == Protocol::Fvc) {
+        evaluation.impostorAll.push_back(score);
+      }
     }
   }
   return true;

@@ -29,7 +29,22 @@ struct PairEvaluationOptions {
   int threads = 1;
 };
 
+// What a comparison counts as: the FVC protocol's impostors are the first impressions of two
+// fingers; its other cross-finger pairs count only in the error rates against all pairs.
+enum class PairComparisonKind { Genuine, Impostor, OtherImpostor };
+
+// One comparison, for the score table: a probe impression against a finger's record (enrollment
+// protocol) or against a later impression (FVC protocol, `galleryFinger` that impression's finger).
+struct PairComparison {
+  std::size_t probeFinger = 0;  // in the set
+  std::size_t probeImpression = 0;
+  std::size_t galleryFinger = 0;
+  PairComparisonKind kind = PairComparisonKind::Genuine;
+  int score = 0;
+};
+
 struct PairEvaluation {
+  std::vector<PairComparison> table;  // every comparison, probe by probe in the set's order
   std::vector<int> genuine;
   std::vector<int> impostor;
   std::vector<int> impostorAll;  // FVC protocol: every cross-finger pair

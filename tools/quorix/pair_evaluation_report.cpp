@@ -4,12 +4,22 @@
 #include <cstdio>
 
 #include "quorix/match.hpp"
+#include "score_table.h"
 
 namespace quorix::tool {
 
 namespace {
 
 double Percent(double rate) { return rate * 100.0; }
+
+const char* ComparisonName(PairComparisonKind kind) {
+  switch (kind) {
+    case PairComparisonKind::Genuine: return "genuine";
+    case PairComparisonKind::Impostor: return "impostor";
+    case PairComparisonKind::OtherImpostor: return "impostor_other";
+  }
+  return "impostor_other";
+}
 
 }  // namespace
 
@@ -86,6 +96,17 @@ void PrintPairEvaluationReport(const std::string& setName, const EvaluationSet& 
     std::printf("  comparison           %.0f per second (%zu comparisons)\n",
                 evaluation.comparisons / (evaluation.comparisonMilliseconds / 1000.0), evaluation.comparisons);
   }
+}
+
+std::string PairScoreTableCsv(const EvaluationSet& set, const PairEvaluation& evaluation) {
+  std::string csv = kScoreTableHeader;
+  for (const PairComparison& comparison : evaluation.table) {
+    const Finger& finger = set.fingers[comparison.probeFinger];
+    csv +=
+        ScoreTableLine(finger.impressions[comparison.probeImpression].fileName, finger.name,
+                       set.fingers[comparison.galleryFinger].name, ComparisonName(comparison.kind), comparison.score);
+  }
+  return csv;
 }
 
 void PrintSummaryLine(const RunSummary& summary, bool fvc) {

@@ -26,6 +26,12 @@ void PrintPairEvaluationReport(const std::string& setName, const EvaluationSet& 
                                const PairEvaluationOptions& options, const PairEvaluation& evaluation,
                                const RunSummary& summary);
 
+// Every comparison of the run as evaluate's score table (see score_table.h), in the order compared.
+// The FVC protocol's probe is the first impression of a pair and template_finger the finger of the
+// second; its comparison is genuine, impostor (first impressions) or impostor_other (any other
+// pair of two fingers, counted only against all pairs).
+std::string PairScoreTableCsv(const EvaluationSet& set, const PairEvaluation& evaluation);
+
 // "mode 3: EER 2.22 % (FTE 0.00 %), ..." for --mode all.
 void PrintSummaryLine(const RunSummary& summary, bool fvc);
 

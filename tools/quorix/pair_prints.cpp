@@ -38,11 +38,15 @@ bool FPCodeOfImage(FingerprintEngine& engine, const std::string& path, int ppi, 
 
 bool LoadPairPrint(FingerprintEngine& engine, const std::string& path, int ppi, PairPrint& loaded) {
   std::vector<uint8_t> bytes;
-  if (!ReadPrintOrRecord(path, bytes)) return false;
+  MinutiaFormat convertedFrom = MinutiaFormat::Unknown;
+  if (!ReadPrintOrRecord(path, bytes, &convertedFrom)) return false;
   std::string kind;
-  const bool finger =
-      bytes.size() > kKindOffset && bytes[kKindOffset] == kFingerRecordKind && !LooksLikeImage(path, bytes);
-  if (finger) {
+  const bool converted = convertedFrom != MinutiaFormat::Unknown;  // an FP code now, named by its source
+  const bool finger = !converted && bytes.size() > kKindOffset && bytes[kKindOffset] == kFingerRecordKind &&
+                      !LooksLikeImage(path, bytes);
+  if (converted) {
+    kind = std::string(FormatName(convertedFrom)) + " record";
+  } else if (finger) {
     kind = "finger record";
   } else if (GuessRecordKind(path, bytes) == RecordKind::Template) {
     ReportError(path, "this is a Template; the pair matcher compares images, FP codes and finger records");

@@ -15,7 +15,9 @@ inline constexpr const char* kFingerRecordExtension = ".qfr";
 
 struct PairPrint {
   PreparedPrint print;
-  std::string what;  // "image, 34 minutiae", "FP code, 34 minutiae", "finger record of 4 captures"
+  // "image, 34 minutiae", "FP code, 34 minutiae", "ansi378 record, 34 minutiae" (read as an FP
+  // code), "finger record of 4 captures, 120 minutiae"
+  std::string what;
 };
 
 // False after reporting (as "quorix: PATH: ...") what is wrong with the file.

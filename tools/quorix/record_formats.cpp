@@ -74,16 +74,20 @@ bool ReadSizeOption(const Command& command, const Arguments& arguments, int32_t&
   return true;
 }
 
-bool ReadPrintOrRecord(const std::string& path, std::vector<uint8_t>& bytes) {
+bool ReadPrintOrRecord(const std::string& path, std::vector<uint8_t>& bytes, MinutiaFormat* convertedFrom) {
   std::string error;
   if (!ReadWholeFile(path, bytes, error)) {
     ReportError(path, error);
     return false;
   }
-  return StandardRecordAsFPCode(path, bytes);
+  MinutiaFormat format = MinutiaFormat::Unknown;
+  const bool read = StandardRecordAsFPCode(path, bytes, format);
+  if (convertedFrom != nullptr) *convertedFrom = format;
+  return read;
 }
 
-bool StandardRecordAsFPCode(const std::string& path, std::vector<uint8_t>& bytes) {
+bool StandardRecordAsFPCode(const std::string& path, std::vector<uint8_t>& bytes, MinutiaFormat& convertedFrom) {
+  convertedFrom = MinutiaFormat::Unknown;
   const MinutiaFormat format = DetectFormat(bytes);
   if (format != MinutiaFormat::Iso19794_2 && format != MinutiaFormat::Ansi378 && format != MinutiaFormat::Xyt) {
     return true;
@@ -96,6 +100,7 @@ bool StandardRecordAsFPCode(const std::string& path, std::vector<uint8_t>& bytes
   ReportNote(path,
              std::string("read as ") + FormatName(format) + ": " + std::to_string(read.minutiae.size()) + " minutiae");
   bytes = read.fpCode;
+  convertedFrom = format;
   return true;
 }
 

@@ -26,13 +26,14 @@ bool ReadDpiOption(const Command& command, const Arguments& arguments, MinutiaFo
 bool ReadSizeOption(const Command& command, const Arguments& arguments, int32_t& width, int32_t& height);
 
 // When `bytes` hold an ISO/IEC 19794-2, ANSI INCITS 378 or .xyt record, replaces them by the FP code
-// of its minutiae (first finger view) and notes it; other content is left alone. False after
-// reporting why a standard record cannot be read.
-bool StandardRecordAsFPCode(const std::string& path, std::vector<uint8_t>& bytes);
+// of its minutiae (first finger view) and notes it; other content is left alone. `convertedFrom`
+// receives the standard format read, or MinutiaFormat::Unknown when nothing was converted. False
+// after reporting why a standard record cannot be read.
+bool StandardRecordAsFPCode(const std::string& path, std::vector<uint8_t>& bytes, MinutiaFormat& convertedFrom);
 
 // Reads a file given as a print or a minutiae record: its bytes, a standard record already turned
-// into an FP code. False after reporting why it could not.
-bool ReadPrintOrRecord(const std::string& path, std::vector<uint8_t>& bytes);
+// into an FP code (its format in `convertedFrom` when given). False after reporting why it could not.
+bool ReadPrintOrRecord(const std::string& path, std::vector<uint8_t>& bytes, MinutiaFormat* convertedFrom = nullptr);
 
 // Shows a standard record (its format, image size, views and minutiae with ridge types) when
 // `bytes` hold one, and sets `shown`; false after reporting why it cannot be read.
