@@ -139,9 +139,9 @@ test-install: build
 
 # The records of the shared prints and their variants from every build and host state (Linux,
 # the portable scalar build, the aarch64 build under qemu, the DLL under wine at x87 0x027F and
-# 0x037F, every rounding mode) must be identical; the one-ulp control build must differ. The
+# 0x037F, every rounding mode) must be identical; the two control builds must differ. The
 # emulated build takes the variant kinds below (every kind natively).
-AARCH64_VARIANTS ?= turn90,crop
+AARCH64_VARIANTS ?= turn90,crop,ridged
 test-knife-edge: build windows $(FMA_CONTROL)/CMakeCache.txt $(ULP_CONTROL)/CMakeCache.txt $(PORTABLE)/CMakeCache.txt \
 		$(AARCH64)/CMakeCache.txt
 	cmake --build $(FMA_CONTROL) -j $(JOBS) --target quorixc quorix_host_check

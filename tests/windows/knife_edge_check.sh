@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The knife-edge check: the records of the shared prints and of their variants (mirror images,
-# quarter turns, transposition, crop; 3 360 FP codes over modes 2, 1 and 3, with their enrollments
-# and scores) must be the same, byte for byte, from every build and under every host state:
+# quarter turns, transposition, crop and the crafted ridged one; 3 363 FP codes over modes 2, 1
+# and 3, with their enrollments and scores) must be the same, byte for byte, from every build and
+# under every host state:
 #   - the Linux build, host at round-to-nearest (the reference) and cycling through every rounding
 #     mode, x87 precision and Delphi's unmasked exceptions;
 #   - the Windows DLL under wine, host x87 control word at 0x027F (how Windows x64 starts a
@@ -10,12 +11,13 @@
 #     host check; RUNNER, such as "qemu-aarch64 -L /usr/aarch64-linux-gnu", runs a foreign build's
 #     host; KINDS, such as "turn90,crop", takes only those kinds of variant, which an emulated build
 #     needs to stay within time, and compares with the Linux build's records of the same subset).
-# And two control builds. The one-ulp control (cos and atan2 one ulp toward zero, as a libm that is
-# not correctly rounded would give them) must differ: it proves that the check sees such a slip.
-# The FMA control (the library built with multiply-adds contracted into FMA instructions) is run
-# and its difference count reported: the own functions stay correctly rounded under contraction,
-# and the one expression where it can matter, the frequency fill's weighted mean, reaches its knife
-# edge (valid neighbours of equal frequency) on none of these prints, so it differs rarely if ever.
+# And two control builds, which must differ: they prove that the check sees a slip. The one-ulp
+# control has cos and atan2 one ulp toward zero, as a libm that is not correctly rounded would give
+# them. The FMA control is the library built with multiply-adds contracted into FMA instructions:
+# the own functions stay correctly rounded under contraction, and the one expression where it can
+# matter, the frequency fill's weighted mean, reaches its knife edge (valid neighbours of equal
+# frequency) on the crafted "ridged" variant alone (print_variants.cpp). It runs only where the
+# processor has FMA.
 #
 # usage: tests/windows/knife_edge_check.sh LINUX_BUILD WINDOWS_BUILD ULP_BUILD FMA_BUILD [LABEL[:KINDS]=BUILD_DIR[@RUNNER]]...
 set -euo pipefail
@@ -118,7 +120,16 @@ if cmp -s "$work/reference.tsv" "$work/ulp-control.tsv"; then
 else
   echo "  one-ulp control: $(differing "$work/ulp-control.tsv") records differ, as they must"
 fi
-records "$work/fma-control.tsv" "$fma_build/tests/windows/quorix_host_check" "$fma_build/libquorixc.so" nearest
-echo "  FMA control: $(differing "$work/fma-control.tsv") records differ"
+if grep -qw fma /proc/cpuinfo 2>/dev/null; then
+  records "$work/fma-control.tsv" "$fma_build/tests/windows/quorix_host_check" "$fma_build/libquorixc.so" nearest
+  if cmp -s "$work/reference.tsv" "$work/fma-control.tsv"; then
+    echo "knife-edge check: the FMA control build gave the same records: the check cannot see a fused multiply-add" >&2
+    failed=1
+  else
+    echo "  FMA control: $(differing "$work/fma-control.tsv") records differ, as they must"
+  fi
+else
+  echo "  FMA control: this processor has no FMA; not checked"
+fi
 echo "knife-edge check: $(($(date +%s) - started)) s"
 exit $failed
