@@ -126,7 +126,7 @@ if grep -qw fma /proc/cpuinfo 2>/dev/null; then
     echo "knife-edge check: the FMA control build gave the same records: the check cannot see a fused multiply-add" >&2
     failed=1
   else
-    echo "  FMA control: $(differing "$work/fma-control.tsv") records differ, as they must"
+    echo "  FMA control: differs in $(differing "$work/fma-control.tsv") record(s), as it must"
   fi
 else
   echo "  FMA control: this processor has no FMA; not checked"
