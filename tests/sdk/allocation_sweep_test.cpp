@@ -4,10 +4,8 @@
 // on its own, after the objects it needs were made, so the count of allocation sites swept is its
 // own; the test prints those counts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "quorix/quorix.h"
 #include "support/engine_fixture.h"
 #include "support/minutiae_sets.h"
+#include "support/scratch_dir.h"
 
 namespace quorix::test {
 namespace {
@@ -59,15 +58,6 @@ int64_t Sweep(const EntryPoint& entry) {
   return sites;
 }
 
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("quorix_sweep_" + std::to_string(getpid()) + "_" + name)).string();
-}
-
-void RemoveGalleryFile(const std::string& path) {
-  std::error_code ignored;
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ignored);
-}
-
 TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
   const TemplateBytes sound = MakeSyntheticTemplate(70);
   const std::vector<uint8_t> codeA = FPCodeOf(SeededMinutiae(51, 40));
@@ -94,8 +84,8 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
             QUORIX_OK);
   iso.resize(isoLength);
   ansi.resize(ansiLength);
-  const std::string galleryPath = TempPath("g.db");
-  RemoveGalleryFile(galleryPath);
+  const ScratchDir folder;
+  const std::string galleryPath = folder / "g.db";
   {
     quorix_gallery_file* file = nullptr;
     ASSERT_EQ(quorix_gallery_file_create(galleryPath.c_str(), &file), QUORIX_OK);
@@ -307,7 +297,6 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
     total += sites;
   }
   std::printf("allocation sweep: %lld sites over %zu entry points\n", static_cast<long long>(total), entries.size());
-  RemoveGalleryFile(galleryPath);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // records and failed allocations with a status and nothing lost.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,19 +14,10 @@
 #include "quorix/quorix.hpp"
 #include "support/allocation_sweep.h"
 #include "support/engine_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace quorix::test {
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("quorix_gallery_api_" + std::to_string(getpid()) + "_" + name))
-      .string();
-}
-
-void RemoveGalleryFile(const std::string& path) {
-  std::error_code ignored;
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ignored);
-}
 
 TEST(GalleryApi, StoredLoadedAndSearchedLikeTheProbeScores) {
   if (!HaveDir(ConformanceDir()) || !HaveDir(FingerprintSetDir(FingerprintSets()[0]))) {
@@ -39,8 +29,8 @@ TEST(GalleryApi, StoredLoadedAndSearchedLikeTheProbeScores) {
       entries.push_back({row[0] + ":" + row[1], "finger " + row[1], FromHex(row[4]), {}});
   }
   ASSERT_FALSE(entries.empty());
-  const std::string path = TempPath("shared.db");
-  RemoveGalleryFile(path);
+  const ScratchDir folder;
+  const std::string path = folder / "shared.db";
   Result<GalleryFile> file = GalleryFile::Create(path);
   ASSERT_EQ(file.status, Status::Ok);
   ASSERT_EQ(file.value.Add(entries), Status::Ok) << file.value.message();
@@ -93,10 +83,11 @@ TEST(GalleryApi, StoredLoadedAndSearchedLikeTheProbeScores) {
       }
     }
   }
-  RemoveGalleryFile(path);
 }
 
 TEST(GalleryApi, WrongArgumentsGetAStatus) {
+  const ScratchDir folder;
+  const std::string missing = folder / "none.db";
   const TemplateBytes sound = MakeSyntheticTemplate();
   quorix_gallery* gallery = nullptr;
   ASSERT_EQ(quorix_gallery_create(&gallery), QUORIX_OK);
@@ -124,7 +115,7 @@ TEST(GalleryApi, WrongArgumentsGetAStatus) {
       {"template unknown", quorix_gallery_template(gallery, "z", back, sizeof back), QUORIX_UNKNOWN_ID},
       {"remove unknown", quorix_gallery_remove(gallery, "z"), QUORIX_UNKNOWN_ID},
       {"identify null", quorix_gallery_identify(gallery, nullptr, 5, 1, &results), QUORIX_NULL_ARGUMENT},
-      {"file missing", quorix_gallery_file_open(TempPath("none.db").c_str(), 0, nullptr), QUORIX_NULL_ARGUMENT},
+      {"file missing", quorix_gallery_file_open(missing.c_str(), 0, nullptr), QUORIX_NULL_ARGUMENT},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
   EXPECT_TRUE(std::equal(sound.begin(), sound.end(), back));
@@ -180,7 +171,7 @@ TEST(GalleryApi, WrongArgumentsGetAStatus) {
   quorix_gallery_destroy(gallery);
 
   quorix_gallery_file* file = nullptr;
-  EXPECT_EQ(quorix_gallery_file_open(TempPath("none.db").c_str(), 0, &file), QUORIX_FILE_MISSING);
+  EXPECT_EQ(quorix_gallery_file_open(missing.c_str(), 0, &file), QUORIX_FILE_MISSING);
   EXPECT_EQ(file, nullptr);
   std::set<std::string> messages;
   for (int status = QUORIX_DUPLICATE_ID; status >= QUORIX_WRONG_SIZE; --status) {
@@ -200,11 +191,12 @@ mode_t ModeOf(const std::string& path) {
 TEST(GalleryApi, GalleryFilesAreForTheirOwnerAlone) {
   const TemplateBytes sound = MakeSyntheticTemplate();
   const quorix_gallery_file_entry entry{"a", nullptr, sound.data(), sound.size(), nullptr, nullptr, 0};
-  const std::string path = TempPath("private.db");
+  const ScratchDir folder;
+  std::string path;
   const mode_t previous = umask(0);
   for (const mode_t mask : {mode_t{0}, mode_t{022}}) {
     umask(mask);
-    RemoveGalleryFile(path);
+    path = folder / ("private" + std::to_string(mask) + ".db");
     quorix_gallery_file* file = nullptr;
     ASSERT_EQ(quorix_gallery_file_create(path.c_str(), &file), QUORIX_OK);
     ASSERT_EQ(quorix_gallery_file_add(file, &entry, 1), QUORIX_OK);
@@ -221,17 +213,13 @@ TEST(GalleryApi, GalleryFilesAreForTheirOwnerAlone) {
   for (const char* suffix : {"", "-wal"}) EXPECT_EQ(ModeOf(path + suffix), 0640u) << "file" << suffix;
   quorix_gallery_file_close(file);
   umask(previous);
-  RemoveGalleryFile(path);
 
-  const std::string link = TempPath("link.db");
-  const std::string target = TempPath("target.db");
-  std::filesystem::remove(link);
-  std::filesystem::remove(target);
+  const std::string link = folder / "link.db";
+  const std::string target = folder / "target.db";
   std::filesystem::create_symlink(target, link);
   EXPECT_EQ(quorix_gallery_file_create(link.c_str(), &file), QUORIX_FILE_EXISTS);
   EXPECT_EQ(file, nullptr);
   EXPECT_FALSE(std::filesystem::exists(target)) << "created through a dangling link";
-  std::filesystem::remove(link);
 }
 
 // Each allocation of adding, preparing and searching made to fail in turn: a status, never a crash,

@@ -5,7 +5,6 @@
 // damaged rows and names the first.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,23 +14,12 @@
 #include "quorix/gallery.h"
 #include "support/engine_fixture.h"
 #include "support/minutiae_sets.h"
+#include "support/scratch_dir.h"
 
 namespace quorix::test {
 namespace {
 
 constexpr int kSoundRows = 300;  // several of the file's 64 KiB pages
-
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    path = std::filesystem::temp_directory_path() / ("quorix_hostile_gallery_" + std::to_string(getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-};
 
 // A sound gallery of rows "r0".."r299", checkpointed so that the main file holds everything; with
 // `captures`, each row keeps the FP codes of two captures.
@@ -118,19 +106,19 @@ Outcome OpenAndLoad(const std::string& path) {
 }
 
 TEST(HostileGalleryFile, FilesThatAreNoGalleryOrCutShort) {
-  Folder folder;
-  const std::string sound = folder.File("sound.db");
+  const ScratchDir folder;
+  const std::string sound = folder / "sound.db";
   MakeGallery(sound);
   std::ifstream in(sound, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 4u * 65536u);
   const auto write = [&](const std::string& name, const std::string& content) {
-    std::ofstream(folder.File(name), std::ios::binary) << content;
-    return folder.File(name);
+    std::ofstream(folder / name, std::ios::binary) << content;
+    return folder / name;
   };
   std::string magicThenNoise = bytes.substr(0, 16);
   for (int i = 0; i < 5000; ++i) magicThenNoise.push_back(static_cast<char>(i * 131 + 7));
-  std::filesystem::create_directories(folder.File("folder.db"));
+  std::filesystem::create_directories(folder / "folder.db");
 
   struct Case {
     const char* what;
@@ -144,7 +132,7 @@ TEST(HostileGalleryFile, FilesThatAreNoGalleryOrCutShort) {
       {"first page only", write("page.db", bytes.substr(0, 65536)), QUORIX_STORAGE_FAILED},
       {"cut at half", write("half.db", bytes.substr(0, bytes.size() / 2)), QUORIX_STORAGE_FAILED},
       {"cut inside the last page", write("last.db", bytes.substr(0, bytes.size() - 1000)), QUORIX_STORAGE_FAILED},
-      {"a folder", folder.File("folder.db"), QUORIX_STORAGE_FAILED},
+      {"a folder", folder / "folder.db", QUORIX_STORAGE_FAILED},
   };
   for (const Case& c : cases) {
     quorix_gallery_file* file = nullptr;
@@ -155,7 +143,7 @@ TEST(HostileGalleryFile, FilesThatAreNoGalleryOrCutShort) {
 }
 
 TEST(HostileGalleryFile, RowsAndLayoutChangedBehindTheLibrarysBack) {
-  Folder folder;
+  const ScratchDir folder;
   struct Case {
     const char* what;
     const char* sql;
@@ -199,7 +187,7 @@ TEST(HostileGalleryFile, RowsAndLayoutChangedBehindTheLibrarysBack) {
       {"other application", "PRAGMA application_id = 7", QUORIX_NOT_A_GALLERY, QUORIX_OK, 0, ""},
   };
   for (const Case& c : cases) {
-    const std::string path = folder.File(std::string(c.what) + ".db");
+    const std::string path = folder / (std::string(c.what) + ".db");
     MakeGallery(path);
     Tamper(path, c.sql);
     const Outcome outcome = OpenAndLoad(path);
@@ -218,7 +206,7 @@ TEST(HostileGalleryFile, RowsAndLayoutChangedBehindTheLibrarysBack) {
 // exactly the enrollees whose FP codes no longer check and names the first; enrollees whose
 // captures are gone count as stored without captures; a layout it cannot read fails whole.
 TEST(HostileGalleryFile, CapturesChangedBehindTheLibrarysBack) {
-  Folder folder;
+  const ScratchDir folder;
   struct Case {
     const char* what;
     const char* sql;
@@ -253,7 +241,7 @@ TEST(HostileGalleryFile, CapturesChangedBehindTheLibrarysBack) {
        "fp_code"},
   };
   for (const Case& c : cases) {
-    const std::string path = folder.File(std::string(c.what) + ".db");
+    const std::string path = folder / (std::string(c.what) + ".db");
     MakeGallery(path, true);
     Tamper(path, c.sql);
     quorix_gallery_file* file = nullptr;
@@ -278,7 +266,7 @@ TEST(HostileGalleryFile, CapturesChangedBehindTheLibrarysBack) {
     quorix_gallery_file_close(file);
   }
   // Read alone, a damaged row's captures are refused with its id named.
-  const std::string path = folder.File("alone.db");
+  const std::string path = folder / "alone.db";
   MakeGallery(path, true);
   Tamper(path, "UPDATE captures SET fp_code = substr(fp_code, 1, 30) || x'5A' || substr(fp_code, 32) WHERE id = 'r2'");
   quorix_gallery_file* file = nullptr;
@@ -296,8 +284,8 @@ TEST(HostileGalleryFile, CapturesChangedBehindTheLibrarysBack) {
 
 // A row of the wrong size is named when it is read on its own, and the file still takes changes.
 TEST(HostileGalleryFile, AWrongSizeRowIsNamedWhenReadAlone) {
-  Folder folder;
-  const std::string path = folder.File("g.db");
+  const ScratchDir folder;
+  const std::string path = folder / "g.db";
   MakeGallery(path);
   Tamper(path, "UPDATE templates SET template = x'0102' WHERE id = 'r0'");
   quorix_gallery_file* file = nullptr;

@@ -4,44 +4,23 @@
 // counted; FP codes the pair matcher would refuse are refused when stored, naming the id, with
 // nothing stored.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <array>
 
 #include "quorix/gallery.hpp"
 #include "quorix/match.hpp"
 #include "support/minutiae_sets.h"
+#include "support/scratch_dir.h"
+#include "support/synthetic_template.h"
 
 namespace quorix::test {
 
-// From support/engine_fixture.h, whose engine types would clash with the public C++ API's here.
-std::array<uint8_t, 825> MakeSyntheticTemplate(uint8_t score, uint8_t type);
-
 namespace {
 
-struct GalleryPath {
-  std::string path;
-  GalleryPath() {
-    path = (std::filesystem::temp_directory_path() /
-            ("quorix_file_pairs_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db"))
-               .string();
-    Remove();
-  }
-  ~GalleryPath() { Remove(); }
-  void Remove() const {
-    std::error_code ignored;
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ignored);
-  }
-};
-
 std::vector<uint8_t> TemplateOf(uint8_t score) {
-  const std::array<uint8_t, 825> bytes = MakeSyntheticTemplate(score, 1);
+  const TemplateBytes bytes = MakeSyntheticTemplate(score, 1);
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
@@ -87,13 +66,14 @@ std::vector<GalleryMatch> OneByOne(const std::vector<GalleryFileEntry>& entries,
 }
 
 TEST(GalleryFilePairs, LoadedFingerRecordsRankAsTheirRecordsComparedOneByOne) {
-  const GalleryPath gallery;
+  const ScratchDir folder;
+  const std::string galleryPath = folder / "g.db";
   const std::vector<match::PointMinutia> finger = SeededMinutiae(4242, 44);
   const std::vector<GalleryFileEntry> entries = Enrollees(finger);
   const size_t withoutCaptures = static_cast<size_t>(
       std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.fpCodes.empty(); }));
   {
-    Result<GalleryFile> file = GalleryFile::Create(gallery.path);
+    Result<GalleryFile> file = GalleryFile::Create(galleryPath);
     ASSERT_EQ(file.status, Status::Ok);
     // Two changes, so that the stored order is not one transaction's.
     const std::vector<GalleryFileEntry> first(entries.begin(), entries.begin() + 15);
@@ -106,7 +86,7 @@ TEST(GalleryFilePairs, LoadedFingerRecordsRankAsTheirRecordsComparedOneByOne) {
   ASSERT_GE(expected.at(0).score, kPairThresholdFmr10000) << "the probe's finger must be found";
 
   for (const int threads : {1, 3}) {
-    Result<GalleryFile> file = GalleryFile::Open(gallery.path, true);
+    Result<GalleryFile> file = GalleryFile::Open(galleryPath, true);
     ASSERT_EQ(file.status, Status::Ok);
     Gallery loaded;
     const Result<PairRecordsLoaded> counts = loaded.LoadPairRecords(file.value, threads);
@@ -133,7 +113,7 @@ TEST(GalleryFilePairs, LoadedFingerRecordsRankAsTheirRecordsComparedOneByOne) {
 
   // Each enrollee's captures read back as its finger record, byte for byte.
   {
-    Result<GalleryFile> file = GalleryFile::Open(gallery.path, true);
+    Result<GalleryFile> file = GalleryFile::Open(galleryPath, true);
     for (const GalleryFileEntry& entry : entries) {
       const Result<std::vector<uint8_t>> record = file.value.FingerRecord(entry.id);
       ASSERT_EQ(record.status, Status::Ok) << entry.id;
@@ -159,7 +139,7 @@ TEST(GalleryFilePairs, LoadedFingerRecordsRankAsTheirRecordsComparedOneByOne) {
 
   // Removing an enrollee takes its captures with it.
   {
-    Result<GalleryFile> file = GalleryFile::Open(gallery.path);
+    Result<GalleryFile> file = GalleryFile::Open(galleryPath);
     ASSERT_EQ(file.value.Remove(expected[0].id), Status::Ok);
     Gallery loaded;
     const Result<PairRecordsLoaded> counts = loaded.LoadPairRecords(file.value);
@@ -170,7 +150,8 @@ TEST(GalleryFilePairs, LoadedFingerRecordsRankAsTheirRecordsComparedOneByOne) {
 }
 
 TEST(GalleryFilePairs, CapturesThePairMatcherWouldRefuseAreRefusedWhenStored) {
-  const GalleryPath gallery;
+  const ScratchDir folder;
+  const std::string galleryPath = folder / "g.db";
   const std::vector<uint8_t> code = FPCodeOf(SeededMinutiae(17, 30));
   std::vector<uint8_t> damaged = code;
   damaged[code.size() - 3] ^= 0x10;
@@ -190,7 +171,7 @@ TEST(GalleryFilePairs, CapturesThePairMatcherWouldRefuseAreRefusedWhenStored) {
       {"too many captures", std::vector<std::vector<uint8_t>>(QUORIX_FINGER_RECORD_MAX_CAPTURES + 1, code),
        Status::BadCount, "at most"},
   };
-  Result<GalleryFile> file = GalleryFile::Create(gallery.path);
+  Result<GalleryFile> file = GalleryFile::Create(galleryPath);
   ASSERT_EQ(file.status, Status::Ok);
   ASSERT_EQ(file.value.Add({{"kept", "", TemplateOf(60), {code}}}), Status::Ok);
   for (const Case& c : cases) {

@@ -17,25 +17,13 @@
 #include "gallery/gallery.h"
 #include "store/sqlite_gallery.h"
 #include "support/engine_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace quorix::test {
 namespace {
 
 using store::GalleryStore;
 using store::StoredTemplate;
-
-// A fresh folder per test, removed at the end.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    path = std::filesystem::temp_directory_path() / ("quorix_store_" + std::to_string(getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-};
 
 struct StoreHolder {
   GalleryStore store{};
@@ -61,31 +49,31 @@ std::vector<std::string> StoredIds(GalleryStore& s) {
 }
 
 TEST(SqliteGallery, RefusesFilesThatAreNoGallery) {
-  TempDir dir;
+  const ScratchDir dir;
   StoreHolder holder;
-  EXPECT_EQ(store::OpenGalleryStore(holder.store, dir.File("missing.db").c_str(), false), store::kStoreMissing);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("missing.db"))) << "opening never creates";
-  ASSERT_EQ(store::CreateGalleryStore(holder.store, dir.File("g.db").c_str()), 0);
+  EXPECT_EQ(store::OpenGalleryStore(holder.store, (dir / "missing.db").c_str(), false), store::kStoreMissing);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.db")) << "opening never creates";
+  ASSERT_EQ(store::CreateGalleryStore(holder.store, (dir / "g.db").c_str()), 0);
   store::CloseGalleryStore(holder.store);
-  EXPECT_EQ(store::CreateGalleryStore(holder.store, dir.File("g.db").c_str()), store::kStoreExists);
-  EXPECT_EQ(store::OpenGalleryStore(holder.store, dir.File("g.db").c_str(), true), 0);
+  EXPECT_EQ(store::CreateGalleryStore(holder.store, (dir / "g.db").c_str()), store::kStoreExists);
+  EXPECT_EQ(store::OpenGalleryStore(holder.store, (dir / "g.db").c_str(), true), 0);
   store::CloseGalleryStore(holder.store);
 
-  std::ofstream(dir.File("text.db")) << "not a database at all, just some words\n";
-  EXPECT_EQ(store::OpenGalleryStore(holder.store, dir.File("text.db").c_str(), false), store::kStoreNotAGallery);
+  std::ofstream(dir / "text.db") << "not a database at all, just some words\n";
+  EXPECT_EQ(store::OpenGalleryStore(holder.store, (dir / "text.db").c_str(), false), store::kStoreNotAGallery);
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(dir.File("other.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open((dir / "other.db").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE templates (id TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
-  EXPECT_EQ(store::OpenGalleryStore(holder.store, dir.File("other.db").c_str(), false), store::kStoreNotAGallery);
+  EXPECT_EQ(store::OpenGalleryStore(holder.store, (dir / "other.db").c_str(), false), store::kStoreNotAGallery);
   EXPECT_NE(std::string(holder.store.message).find("not a quorix gallery"), std::string::npos) << holder.store.message;
 }
 
 TEST(SqliteGallery, RefusesBadEntriesAndKeepsWhatItHolds) {
-  TempDir dir;
+  const ScratchDir dir;
   StoreHolder holder;
   GalleryStore& s = holder.store;
-  ASSERT_EQ(store::CreateGalleryStore(s, dir.File("g.db").c_str()), 0);
+  ASSERT_EQ(store::CreateGalleryStore(s, (dir / "g.db").c_str()), 0);
   const TemplateBytes sound = MakeSyntheticTemplate(80);
   const StoredTemplate first[] = {Entry("alice", sound, "left index"), Entry("bob", sound)};
   ASSERT_EQ(store::PutStoredTemplates(s, first, 2), 0);
@@ -130,10 +118,10 @@ TEST(SqliteGallery, RefusesBadEntriesAndKeepsWhatItHolds) {
 }
 
 TEST(SqliteGallery, LoadLeavesOutRowsDamagedBehindItsBack) {
-  TempDir dir;
+  const ScratchDir dir;
   StoreHolder holder;
   GalleryStore& s = holder.store;
-  ASSERT_EQ(store::CreateGalleryStore(s, dir.File("g.db").c_str()), 0);
+  ASSERT_EQ(store::CreateGalleryStore(s, (dir / "g.db").c_str()), 0);
   std::vector<TemplateBytes> templates;
   for (uint8_t score = 10; score < 15; ++score) templates.push_back(MakeSyntheticTemplate(score));
   std::vector<std::string> ids = {"t0", "t1", "t2", "t3", "t4"};
@@ -178,10 +166,10 @@ TEST(SqliteGallery, LoadLeavesOutRowsDamagedBehindItsBack) {
 
 // Every allocation of a load made to fail in turn: the load reports it and the gallery is as before.
 TEST(SqliteGallery, LoadAllocationFailuresLeaveTheGalleryAsItWas) {
-  TempDir dir;
+  const ScratchDir dir;
   StoreHolder holder;
   GalleryStore& s = holder.store;
-  ASSERT_EQ(store::CreateGalleryStore(s, dir.File("g.db").c_str()), 0);
+  ASSERT_EQ(store::CreateGalleryStore(s, (dir / "g.db").c_str()), 0);
   const TemplateBytes sound = MakeSyntheticTemplate();
   const StoredTemplate entries[] = {Entry("a", sound), Entry("b", sound), Entry("c", sound)};
   ASSERT_EQ(store::PutStoredTemplates(s, entries, 3), 0);
@@ -212,8 +200,8 @@ TEST(SqliteGallery, LoadAllocationFailuresLeaveTheGalleryAsItWas) {
 // A writer killed while its import transaction is open: the file holds what it held before, passes
 // SQLite's integrity check, and takes the next import.
 TEST(SqliteGallery, KilledImportLeavesTheGalleryWhole) {
-  TempDir dir;
-  const std::string path = dir.File("g.db");
+  const ScratchDir dir;
+  const std::string path = dir / "g.db";
   const TemplateBytes sound = MakeSyntheticTemplate();
   {
     StoreHolder holder;
@@ -271,8 +259,8 @@ TEST(SqliteGallery, KilledImportLeavesTheGalleryWhole) {
 // A reader in the middle of a listing while another connection stores and removes: the writer is
 // not blocked, and the reader sees one consistent state to the end.
 TEST(SqliteGallery, ReadersGoOnWhileOneWrites) {
-  TempDir dir;
-  const std::string path = dir.File("g.db");
+  const ScratchDir dir;
+  const std::string path = dir / "g.db";
   const TemplateBytes sound = MakeSyntheticTemplate();
   StoreHolder writer;
   ASSERT_EQ(store::CreateGalleryStore(writer.store, path.c_str()), 0);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace quorix::test {
 
 struct ToolRun {
@@ -17,17 +19,6 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const std::vector<std::string>& arguments);
-
-// A fresh folder for one test's files, removed with everything in it when the test ends.
-struct ScratchDir {
-  std::filesystem::path path;
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-  std::vector<std::string> Names() const;  // the files in it, sorted
-};
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);

@@ -1,6 +1,4 @@
-#include "support/engine_fixture.h"
-
-#include <filesystem>
+#include "support/synthetic_template.h"
 
 #include "base/byte_fields.h"
 #include "base/integer_width.h"
