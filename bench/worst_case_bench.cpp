@@ -84,6 +84,19 @@ ChildRun MeasureInChild(benchmark::State& state, Prepare&& prepare, Call&& call)
 
 void Nothing(Engine&) {}
 
+// `call` measured in a child process, then run once more here on a fresh engine for the result
+// reported with the time, and the minutiae it handled: minutiae(engine, result).
+template <class Call, class Minutiae>
+void MeasureAndReport(benchmark::State& state, Call&& call, Minutiae&& minutiae) {
+  const ChildRun run = MeasureInChild(state, Nothing, call);
+  FreshEngine fresh;
+  const int16_t result = call(fresh.engine);
+  Report(state, run, minutiae(fresh.engine, result), result);
+}
+
+// The minutiae of the engine's current capture.
+double CaptureMinutiae(const Engine& engine, int16_t) { return engine.currentMinutiaCount; }
+
 // The minutiae a noise image gives, from CreateFPCode's record (0 when it is refused).
 double FPCodeMinutiae(const std::vector<uint8_t>& code, int16_t result) {
   // Lengths past 32767 come back as negative 16-bit values below the status codes.
@@ -94,10 +107,7 @@ double FPCodeMinutiae(const std::vector<uint8_t>& code, int16_t result) {
 void MeasureCreateFPCode(benchmark::State& state, const std::vector<uint8_t>& image, int32_t width, int32_t height) {
   std::vector<uint8_t> code(kRecordHeaderSize + kFPCodeMinutiaSize * kFPCodeMaxMinutiae);
   const auto create = [&](Engine& engine) { return CreateFPCode(engine, image.data(), width, height, code.data()); };
-  const ChildRun run = MeasureInChild(state, Nothing, create);
-  FreshEngine fresh;
-  const int16_t result = create(fresh.engine);
-  Report(state, run, FPCodeMinutiae(code, result), result);
+  MeasureAndReport(state, create, [&](const Engine&, int16_t result) { return FPCodeMinutiae(code, result); });
 }
 
 // The yardstick: CreateFPCode of the first shared print.
@@ -114,9 +124,7 @@ void BM_WorstVerifyFPCode(benchmark::State& state) {
   const std::vector<uint8_t> code = RandomFPCode(count, 5);
   const std::vector<uint8_t>& templ = EnrolledTemplates().front();
   const auto verify = [&](Engine& engine) { return VerifyFPCode(engine, code.data(), 500, 500, templ.data()); };
-  const ChildRun run = MeasureInChild(state, Nothing, verify);
-  FreshEngine fresh;
-  Report(state, run, count, verify(fresh.engine));
+  MeasureAndReport(state, verify, [count](const Engine&, int16_t) { return static_cast<double>(count); });
 }
 BENCHMARK(BM_WorstVerifyFPCode)
     ->Arg(kFPCodeProbeMaxMinutiae)
@@ -148,10 +156,7 @@ void BM_WorstVerify(benchmark::State& state) {
   const std::vector<uint8_t> image = NoiseImage(side, 9);
   const std::vector<uint8_t>& templ = EnrolledTemplates().front();
   const auto verify = [&](Engine& engine) { return Verify(engine, image.data(), side, side, templ.data()); };
-  const ChildRun run = MeasureInChild(state, Nothing, verify);
-  FreshEngine fresh;
-  const int16_t result = verify(fresh.engine);
-  Report(state, run, fresh.engine.currentMinutiaCount, result);
+  MeasureAndReport(state, verify, CaptureMinutiae);
 }
 BENCHMARK(BM_WorstVerify)->Arg(500)->Arg(1000)->Arg(2000)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -160,10 +165,7 @@ void BM_WorstIdentifyInit(benchmark::State& state) {
   const auto side = static_cast<int32_t>(state.range(0));
   const std::vector<uint8_t> image = NoiseImage(side, 9);
   const auto init = [&](Engine& engine) { return IdentifyInit(engine, image.data(), side, side); };
-  const ChildRun run = MeasureInChild(state, Nothing, init);
-  FreshEngine fresh;
-  const int16_t result = init(fresh.engine);
-  Report(state, run, fresh.engine.currentMinutiaCount, result);
+  MeasureAndReport(state, init, CaptureMinutiae);
 }
 BENCHMARK(BM_WorstIdentifyInit)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -199,10 +201,7 @@ void BM_WorstEnrollment(benchmark::State& state) {
     for (const auto& image : images) result = CreateTemplate(engine, image.data(), side, side, templ.data(), &counter);
     return result;
   };
-  const ChildRun run = MeasureInChild(state, Nothing, enroll);
-  FreshEngine fresh;
-  const int16_t result = enroll(fresh.engine);
-  Report(state, run, fresh.engine.currentMinutiaCount, result);
+  MeasureAndReport(state, enroll, CaptureMinutiae);
 }
 BENCHMARK(BM_WorstEnrollment)->Arg(400)->Arg(600)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
