@@ -12,7 +12,6 @@
 //   image_decoders/   a print cut small as PGM, PPM, PNG, BMP, JPEG and TIFF, and a PGM cut short
 // Usage: make_seeds <output folder>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,8 +41,14 @@ const char* const kSets[] = {"fvc2002_db1_b", "fvc2002_db3_b"};
 const char* const kPrints[] = {"101_1.pgm", "102_3.pgm", "104_5.pgm", "107_2.pgm", "109_8.pgm"};
 
 void WriteSeed(const std::filesystem::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(folder / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::string path = (folder / name).string();
+  if (!WriteWholeFile(path, bytes.data(), bytes.size()))
+    std::fprintf(stderr, "make_seeds: cannot write %s\n", path.c_str());
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Width, height and mode as the pipeline target reads them (sides 1..200 from bytes 0 and 1).
@@ -188,9 +193,7 @@ size_t WriteRecordSeeds(const std::filesystem::path& folder) {
   std::error_code missing;
   for (std::filesystem::directory_iterator it(records, missing), end; !missing && it != end; it.increment(missing)) {
     if (written == kMaxRecords) break;
-    std::ifstream in(it->path(), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    WriteSeed(folder, "iso_" + std::to_string(written++), bytes);
+    WriteSeed(folder, "iso_" + std::to_string(written++), ReadFile(it->path()));
   }
   // One ANSI record (two minutiae, one view, 400 x 300 at 197 pixels per cm) and .xyt text.
   WriteSeed(folder, "ansi_two", {'F',  'M',  'R',  0,    ' ',  '2', '0',  0,    0,    44,   0,  0, 0, 0, 0,
@@ -250,11 +253,6 @@ size_t WritePairSeeds(const std::filesystem::path& folder) {
   return written;
 }
 
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A gallery file of the given Templates (ids "t0", "t1", ...; the first with one FP code beside it),
 // rewritten with 1 KiB pages (the library makes 64 KiB ones) so that a seed stays small.
 std::vector<uint8_t> GalleryFile(const std::filesystem::path& path, const std::vector<std::vector<uint8_t>>& templates,
@@ -288,7 +286,7 @@ size_t WriteGallerySeeds(const std::filesystem::path& folder) {
   std::vector<std::vector<uint8_t>> templates =
       ConformanceRecords("templates.tsv", 3, static_cast<size_t>(kTemplateSize));
   if (templates.empty()) templates.push_back(SoundTemplate("none"));
-  const std::filesystem::path scratch = folder / ("scratch_" + std::to_string(getpid()) + ".db");
+  const std::filesystem::path scratch = ScratchFile("make_seeds_gallery", ".db");
   WriteSeed(folder, "gallery_empty", GalleryFile(scratch, {}, true));
   WriteSeed(folder, "gallery_wal", GalleryFile(scratch, templates, true));
   WriteSeed(folder, "gallery_rollback", GalleryFile(scratch, templates, false));
