@@ -726,10 +726,11 @@ int16_t ReadStoredFingerRecord(GalleryStore& store, std::string_view id, uint8_t
   length = 0;
   const int idLength = static_cast<int>(id.size() < 200 ? id.size() : 200);
   // One statement reads the enrollee and its captures from one state of the file: an enrollee
-  // without captures is a single row with no position.
+  // without captures is a single row with no capture id (a capture's id is never null, as it
+  // equals the enrollee's).
   Statement captures;
   if (!Prepare(store, captures,
-               "SELECT c.position, c.fp_code FROM templates AS t LEFT JOIN captures AS c ON c.id = t.id "
+               "SELECT c.id, c.fp_code FROM templates AS t LEFT JOIN captures AS c ON c.id = t.id "
                "WHERE t.id = ? ORDER BY c.position") ||
       !BindText(captures.handle, 1, id)) {
     return SqliteFailure(store, "cannot read the captures");
