@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The knife-edge check: the records of the shared prints and of their variants (mirror images,
-# quarter turns, transposition, crop and the crafted ridged one; 3 363 FP codes over modes 2, 1
+# quarter turns, transposition, crop and the crafted ridged ones; 3 369 FP codes over modes 2, 1
 # and 3, with their enrollments and scores) must be the same, byte for byte, from every build and
 # under every host state:
 #   - the Linux build, host at round-to-nearest (the reference) and cycling through every rounding
@@ -16,7 +16,7 @@
 # them. The FMA control is the library built with multiply-adds contracted into FMA instructions:
 # the own functions stay correctly rounded under contraction, and the one expression where it can
 # matter, the frequency fill's weighted mean, reaches its knife edge (valid neighbours of equal
-# frequency) on the crafted "ridged" variant alone (print_variants.cpp). It runs only where the
+# frequency) on the crafted "ridged" variants alone (print_variants.cpp). It runs only where the
 # processor has FMA.
 #
 # usage: tests/windows/knife_edge_check.sh LINUX_BUILD WINDOWS_BUILD ULP_BUILD FMA_BUILD [LABEL[:KINDS]=BUILD_DIR[@RUNNER]]...

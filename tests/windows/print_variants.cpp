@@ -31,7 +31,7 @@ constexpr KindName kKinds[] = {{Kind::FlipX, "flipx"},     {Kind::FlipY, "flipy"
 // block then estimates the very same frequency, so its fill, the weighted mean of equal values,
 // is exactly an integer in exact arithmetic, and the truncation of the computed mean depends on
 // the last bit of the sum: the knife edge that a multiply-add fused into one rounding moves
-// (the ridges' period and phase, the patch and the position were found by searching for a print
+// (the ridges' period and phase, the patch and the position were found by searching for prints
 // where that moves a minutia). The ridges are broken in a few places, so the field has endings
 // whose traced positions see the filter's frequency; faint noise keeps the filter responses off
 // ties. The recipe is fixed data: the image is the same on every platform.
@@ -51,7 +51,9 @@ struct RidgedRecipe {
 };
 
 constexpr RidgedRecipe kRidgedRecipes[] = {
+    {"fvc2002_db1_b/106_1", 3, 5, 6, 0, 2, 16, 6, 255, 0, 4152464783U, 7},
     {"fvc2002_db1_b/109_1", 3, 8, 6, 1, 2, 8, 13, 255, 8, 2730170816U, 9},
+    {"fvc2002_db1_b/110_3", 3, 8, 6, 2, 3, 9, 7, 255, 24, 3124070710U, 9},
 };
 
 uint32_t Scramble(uint32_t x) {
