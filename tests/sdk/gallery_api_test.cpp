@@ -14,6 +14,7 @@
 #include "quorix/quorix.hpp"
 #include "support/allocation_sweep.h"
 #include "support/engine_fixture.h"
+#include "ranking.h"
 #include "support/scratch_dir.h"
 
 namespace quorix::test {
@@ -65,9 +66,7 @@ TEST(GalleryApi, StoredLoadedAndSearchedLikeTheProbeScores) {
         byCode.push_back({entry.id, engine.VerifyFPCode(code.value, entry.templ).value});
       }
       for (auto* expected : {&byImage, &byCode}) {
-        std::sort(expected->begin(), expected->end(), [](const GalleryMatch& a, const GalleryMatch& b) {
-          return a.score != b.score ? a.score > b.score : a.id < b.id;
-        });
+        SortAsRanked(*expected);
         if (expected == &byImage) {
           ASSERT_EQ(galleryProbe.Prepare(image), Status::Ok);
         } else {
@@ -75,11 +74,7 @@ TEST(GalleryApi, StoredLoadedAndSearchedLikeTheProbeScores) {
         }
         const Result<std::vector<GalleryMatch>> found = gallery.Identify(galleryProbe, entries.size(), 3);
         ASSERT_EQ(found.status, Status::Ok);
-        ASSERT_EQ(found.value.size(), expected->size());
-        for (size_t r = 0; r < expected->size(); ++r) {
-          EXPECT_EQ(found.value[r].id, (*expected)[r].id) << set << " " << name << " rank " << r;
-          EXPECT_EQ(found.value[r].score, (*expected)[r].score) << set << " " << name << " rank " << r;
-        }
+        ExpectRanking(found.value, *expected, set + " " + name);
       }
     }
   }

@@ -11,6 +11,7 @@
 
 #include "quorix/gallery.hpp"
 #include "quorix/match.hpp"
+#include "ranking.h"
 #include "support/minutiae_sets.h"
 #include "support/scratch_dir.h"
 #include "support/synthetic_template.h"
@@ -59,9 +60,7 @@ std::vector<GalleryMatch> OneByOne(const std::vector<GalleryFileEntry>& entries,
     EXPECT_EQ(record.status, Status::Ok) << entry.id;
     ranked.push_back({entry.id, comparer.Compare(probe, PreparePrint(record.value).value).value});
   }
-  std::sort(ranked.begin(), ranked.end(), [](const GalleryMatch& a, const GalleryMatch& b) {
-    return a.score != b.score ? a.score > b.score : a.id < b.id;
-  });
+  SortAsRanked(ranked);
   return ranked;
 }
 
@@ -97,11 +96,7 @@ TEST(GalleryFilePairs, LoadedFingerRecordsRankAsTheirRecordsComparedOneByOne) {
     EXPECT_EQ(loaded.size(), 0u) << "the Templates are a load of their own";
     const Result<std::vector<GalleryMatch>> found = loaded.IdentifyPairs(probe, entries.size(), threads);
     ASSERT_EQ(found.status, Status::Ok);
-    ASSERT_EQ(found.value.size(), expected.size());
-    for (size_t r = 0; r < expected.size(); ++r) {
-      EXPECT_EQ(found.value[r].id, expected[r].id) << "threads " << threads << ", rank " << r;
-      EXPECT_EQ(found.value[r].score, expected[r].score) << "threads " << threads << ", rank " << r;
-    }
+    ExpectRanking(found.value, expected, "threads " + std::to_string(threads));
 
     // A second load meets every id taken: all refused, the first named, nothing added.
     const Result<PairRecordsLoaded> again = loaded.LoadPairRecords(file.value, threads);

@@ -10,6 +10,7 @@
 
 #include "quorix/gallery.hpp"
 #include "quorix/match.hpp"
+#include "ranking.h"
 #include "support/allocation_sweep.h"
 #include "support/test_data.h"
 #include "support/minutiae_sets.h"
@@ -50,24 +51,18 @@ std::vector<GalleryMatch> OneByOne(const std::vector<Entry>& entries, const Prep
   for (const Entry& entry : entries) {
     ranked.push_back({entry.id, comparer.Compare(probe, PreparePrint(entry.record).value).value});
   }
-  std::sort(ranked.begin(), ranked.end(), [](const GalleryMatch& a, const GalleryMatch& b) {
-    return a.score != b.score ? a.score > b.score : a.id < b.id;
-  });
+  SortAsRanked(ranked);
   ranked.resize(std::min(topK, ranked.size()));
   return ranked;
 }
 
-void ExpectRanking(const Gallery& gallery, const PreparedPrint& probe, const std::vector<Entry>& entries) {
+void ExpectSearchRanking(const Gallery& gallery, const PreparedPrint& probe, const std::vector<Entry>& entries) {
   for (const size_t topK : {size_t{1}, size_t{12}, size_t{1000}}) {
     const std::vector<GalleryMatch> expected = OneByOne(entries, probe, topK);
     for (const int threads : {1, 4}) {
       const Result<std::vector<GalleryMatch>> found = gallery.IdentifyPairs(probe, topK, threads);
       ASSERT_EQ(found.status, Status::Ok);
-      ASSERT_EQ(found.value.size(), expected.size()) << "top " << topK << ", threads " << threads;
-      for (size_t r = 0; r < expected.size(); ++r) {
-        EXPECT_EQ(found.value[r].id, expected[r].id) << "top " << topK << ", threads " << threads << ", rank " << r;
-        EXPECT_EQ(found.value[r].score, expected[r].score) << "rank " << r;
-      }
+      ExpectRanking(found.value, expected, "top " + std::to_string(topK) + ", threads " + std::to_string(threads));
     }
   }
 }
@@ -80,7 +75,7 @@ TEST(GalleryPairs, SearchRanksAsOneByOneComparisons) {
   ASSERT_EQ(gallery.pairSize(), entries.size());
   EXPECT_EQ(gallery.size(), 0u);  // prints are not Templates
   const PreparedPrint probe = PreparePrint(FPCodeOf(Moved(finger, 123.0, -20, 11))).value;
-  ExpectRanking(gallery, probe, entries);
+  ExpectSearchRanking(gallery, probe, entries);
   EXPECT_GE(gallery.IdentifyPairs(probe, 1).value.at(0).score, kPairThresholdFmr10000);
 
   // Removals move the last entry into the gap: the ranking must not notice.
@@ -90,7 +85,7 @@ TEST(GalleryPairs, SearchRanksAsOneByOneComparisons) {
   }
   EXPECT_EQ(gallery.RemovePairRecord("e0"), Status::UnknownId);
   ASSERT_EQ(gallery.pairSize(), entries.size());
-  ExpectRanking(gallery, probe, entries);
+  ExpectSearchRanking(gallery, probe, entries);
 
   // The same id may name a Template too; each kind answers for itself.
   if (!HaveDir(ConformanceDir())) return;
