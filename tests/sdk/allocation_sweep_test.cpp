@@ -237,8 +237,9 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
        },
        releaseAll},
   };
-  // The two exports: the minutiae given, and the engine's newest capture (a shared print's, since
-  // only a capture made from an image can be exported), each value summing the record's bytes.
+  // A finger record read back from the gallery file, and the two exports: the minutiae given, and the
+  // engine's newest capture (a shared print's, since only a capture made from an image can be
+  // exported), each value summing the record's bytes.
   const auto exported = [](const std::vector<uint8_t>& out, quorix_status status, size_t length) {
     int64_t sum = static_cast<int64_t>(length) << 32;
     if (status == QUORIX_OK) {
@@ -246,28 +247,33 @@ TEST(AllocationSweep, NewerEntryPointsReportNoMemoryAndLeakNothing) {
     }
     return std::pair<quorix_status, int64_t>{status, sum};
   };
-  entries.insert(entries.end(), {
-                                    {"quorix_minutiae_export (ISO)", makeNothing,
-                                     [&]() -> std::pair<quorix_status, int64_t> {
-                                       std::vector<uint8_t> out(4096);
-                                       size_t length = 0;
-                                       const quorix_status status =
-                                           quorix_minutiae_export(minutiae, count, 400, 400, QUORIX_FORMAT_ISO19794_2,
-                                                                  nullptr, out.data(), out.size(), &length, nullptr, 0);
-                                       return exported(out, status, length);
-                                     },
-                                     releaseAll},
-                                    {"quorix_minutiae_export (xyt)", makeNothing,
-                                     [&]() -> std::pair<quorix_status, int64_t> {
-                                       std::vector<uint8_t> out(4096);
-                                       size_t length = 0;
-                                       const quorix_status status =
-                                           quorix_minutiae_export(minutiae, count, 400, 400, QUORIX_FORMAT_XYT, nullptr,
-                                                                  out.data(), out.size(), &length, nullptr, 0);
-                                       return exported(out, status, length);
-                                     },
-                                     releaseAll},
-                                });
+  const auto exporting = [&](int32_t format) {
+    return [&, format]() -> std::pair<quorix_status, int64_t> {
+      std::vector<uint8_t> out(4096);
+      size_t length = 0;
+      const quorix_status status = quorix_minutiae_export(minutiae, count, 400, 400, format, nullptr, out.data(),
+                                                          out.size(), &length, nullptr, 0);
+      return exported(out, status, length);
+    };
+  };
+  entries.insert(entries.end(),
+                 {
+                     {"quorix_gallery_file_finger_record",
+                      [&] { ASSERT_EQ(quorix_gallery_file_open(galleryPath.c_str(), 1, &file), QUORIX_OK); },
+                      [&]() -> std::pair<quorix_status, int64_t> {
+                        std::vector<uint8_t> out(QUORIX_FP_CODE_MAX_SIZE * 2);
+                        size_t length = 9;
+                        const quorix_status status =
+                            quorix_gallery_file_finger_record(file, "a", out.data(), out.size(), &length);
+                        if (status != QUORIX_OK) {
+                          EXPECT_EQ(length, 0u) << "a failed read gives nothing";
+                        }
+                        return exported(out, status, length);
+                      },
+                      releaseAll},
+                     {"quorix_minutiae_export (ISO)", makeNothing, exporting(QUORIX_FORMAT_ISO19794_2), releaseAll},
+                     {"quorix_minutiae_export (xyt)", makeNothing, exporting(QUORIX_FORMAT_XYT), releaseAll},
+                 });
   const GreyImage print = SharedPrint("fvc2002_db1_b", "102_3.pgm");
   if (print.width != 0) {
     entries.push_back({"quorix_engine_export (ANSI)",
