@@ -55,12 +55,13 @@ records() {  # OUTPUT HOST LIBRARY FPU [RUNNER...]; $kinds: the variants argumen
 }
 
 failed=0
+differing() { diff "$1" "$2" | grep -c '^<' || true; }  # REFERENCE OUTPUT: records that differ
 compare() {  # LABEL OUTPUT [REFERENCE]
   local reference=${3:-$work/reference.tsv}
   if cmp -s "$reference" "$2"; then
     echo "  $1: identical"
   else
-    echo "  $1: $(diff "$reference" "$2" | grep -c '^<' || true) records differ, e.g.:" >&2
+    echo "  $1: $(differing "$reference" "$2") records differ, e.g.:" >&2
     diff "$reference" "$2" | grep '^[<>]' | cut -c1-160 | head -4 >&2
     failed=1
   fi
@@ -112,24 +113,21 @@ else
   echo "  Windows: $wine is not installed; not checked"
 fi
 
-differing() { diff "$work/reference.tsv" "$1" | grep -c '^<' || true; }
-records "$work/ulp-control.tsv" "$ulp_build/tests/windows/quorix_host_check" "$ulp_build/libquorixc.so" nearest
-if cmp -s "$work/reference.tsv" "$work/ulp-control.tsv"; then
-  echo "knife-edge check: the one-ulp control build gave the same records: the check cannot see a slip" >&2
-  failed=1
-else
-  echo "  one-ulp control: $(differing "$work/ulp-control.tsv") records differ, as they must"
-fi
-if grep -qw fma /proc/cpuinfo 2>/dev/null; then
-  records "$work/fma-control.tsv" "$fma_build/tests/windows/quorix_host_check" "$fma_build/libquorixc.so" nearest
-  if cmp -s "$work/reference.tsv" "$work/fma-control.tsv"; then
-    echo "knife-edge check: the FMA control build gave the same records: the check cannot see a fused multiply-add" >&2
+must_differ() {  # LABEL BUILD WHAT: a control build, whose records must differ from the reference's
+  local output="$work/$1.tsv"
+  records "$output" "$2/tests/windows/quorix_host_check" "$2/libquorixc.so" nearest
+  if cmp -s "$work/reference.tsv" "$output"; then
+    echo "knife-edge check: the $1 build gave the same records: the check cannot see $3" >&2
     failed=1
   else
-    echo "  FMA control: differs in $(differing "$work/fma-control.tsv") record(s), as it must"
+    echo "  $1: $(differing "$work/reference.tsv" "$output") records differ, as they must"
   fi
+}
+must_differ ulp-control "$ulp_build" "a one-ulp slip"
+if grep -qw fma /proc/cpuinfo 2>/dev/null; then
+  must_differ fma-control "$fma_build" "a fused multiply-add"
 else
-  echo "  FMA control: this processor has no FMA; not checked"
+  echo "  fma-control: this processor has no FMA; not checked"
 fi
 echo "knife-edge check: $(($(date +%s) - started)) s"
 exit $failed
