@@ -762,25 +762,20 @@ int16_t ReadStoredFingerRecord(GalleryStore& store, std::string_view id, uint8_t
       codes[c] = batch.bytes + batch.codes[c].at;
       sizes[c] = batch.codes[c].size;
     }
+    // The length refuses a count above kLargestFingerCaptures before it reads any code.
     int64_t needed = 0;
-    match::PrepareStatus sized = count > match::kLargestFingerCaptures
-                                     ? match::PrepareStatus::BadCount
-                                     : match::FingerRecordLength(codes, sizes, count, needed);
-    if (sized == match::PrepareStatus::Ok) {
-      record = AllocateArray<uint8_t>(needed);
-      if (record == nullptr) sized = match::PrepareStatus::NoMemory;
-    }
-    if (sized == match::PrepareStatus::Ok) {
-      match::WriteFingerRecord(codes, count, needed, record);
-      length = needed;
-    } else if (sized == match::PrepareStatus::NoMemory) {
-      status = StatusNoMemory;
-      SetMessage(store, "out of memory while reading the captures");
-    } else {
+    const match::PrepareStatus sized = match::FingerRecordLength(codes, sizes, count, needed);
+    if (sized != match::PrepareStatus::Ok) {
       status = FPCodeStatus(sized);
       SetMessage(
           store, "'%.*s': the stored captures are refused: %s", idLength, id.data(),
           count > match::kLargestFingerCaptures ? "more captures than a finger record holds" : FPCodeWords(sized));
+    } else if ((record = AllocateArray<uint8_t>(needed)) == nullptr) {
+      status = StatusNoMemory;
+      SetMessage(store, "out of memory while reading the captures");
+    } else {
+      match::WriteFingerRecord(codes, count, needed, record);
+      length = needed;
     }
   }
   ReleaseCaptureBatch(batch);

@@ -1,9 +1,18 @@
 #include "builder_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include "base/byte_fields.h"
 #include "base/integer_width.h"
 
 namespace quorix::test {
+
+std::vector<int16_t> IndexedRows(const TemplateBuilder& builder, const Capture& capture, IndexCut cut) {
+  std::vector<int16_t> rows(static_cast<size_t>(capture.nodeCount) + 1);  // a spare: an empty capture gets a buffer too
+  EXPECT_TRUE(FindMatchingRows(builder, capture, rows.data(), cut));
+  rows.pop_back();
+  return rows;
+}
 
 std::unique_ptr<HandCapture> MakeCapture(const std::vector<NodeSpec>& specs) {
   auto hand = std::make_unique<HandCapture>();

@@ -9,6 +9,7 @@
 
 #include "geometry/relations.h"
 #include "template/builder_internal.h"
+#include "template/capture_index.h"
 
 namespace quorix::test {
 
@@ -44,6 +45,11 @@ std::vector<Relation> IdentityRelations(int32_t identity, int32_t count = 6);
 
 // One node per identity, each with IdentityRelations(identity), all of `type`.
 std::unique_ptr<HandCapture> MakeIdentityCapture(const std::vector<int32_t>& identities, uint8_t type = MinutiaEnding);
+
+// The row the builder's search finds for each node of the capture, or -1; `cut` the index's layout
+// (the library's own by default). Fails the current test when the index cannot be allocated.
+std::vector<int16_t> IndexedRows(const TemplateBuilder& builder, const Capture& capture,
+                                 IndexCut cut = IndexCut::BySize);
 
 // A builder set up like the engine's, released when the holder goes.
 struct BuilderHolder {

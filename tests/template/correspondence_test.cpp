@@ -93,20 +93,13 @@ TEST(RelationCount, TypesMustAgreeUnlessThePlacedNodeHasNone) {
   }
 }
 
-// The row the builder's search finds for each node of the capture, or -1.
-std::vector<int16_t> RowsOf(const TemplateBuilder& builder, const Capture& capture) {
-  std::vector<int16_t> rows(static_cast<size_t>(capture.nodeCount));
-  EXPECT_TRUE(FindMatchingRows(builder, capture, rows.data()));
-  return rows;
-}
-
 // One table node q and one placed node s: the row found (0) or none (-1).
 int16_t RowFor(const std::vector<Relation>& q, const std::vector<Relation>& s) {
   BuilderHolder holder;
   auto table = MakeCapture({NodeSpec{MinutiaEnding, q, {}}});
   auto placed = MakeCapture({NodeSpec{MinutiaEnding, s, {}}});
   EXPECT_EQ(RunBuilderStage(holder.builder, table->capture, StageEnroll), 0);
-  return RowsOf(holder.builder, placed->capture).at(0);
+  return test::IndexedRows(holder.builder, placed->capture).at(0);
 }
 
 // s holds the first `matched` of q's relations, then relations far from all of q's.
@@ -154,7 +147,7 @@ TEST(MatchingRow, LowestPassingRowOfTheSameTypeWins) {
                              NodeSpec{MinutiaEnding, test::IdentityRelations(5), {}},
                              NodeSpec{MinutiaUnknown, test::IdentityRelations(5), {}},
                              NodeSpec{MinutiaBifurcation, test::IdentityRelations(6), {}}});
-  EXPECT_EQ(RowsOf(builder, placed->capture), (std::vector<int16_t>{1, -1, 1, -1}));
+  EXPECT_EQ(test::IndexedRows(builder, placed->capture), (std::vector<int16_t>{1, -1, 1, -1}));
 }
 
 }  // namespace

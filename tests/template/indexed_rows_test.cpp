@@ -17,18 +17,12 @@ namespace {
 
 using test::BuilderHolder;
 using test::HandCapture;
+using test::IndexedRows;
 using test::MakeCapture;
 using test::RandomCapture;
 using test::Spread;
 
 constexpr IndexCut kCuts[] = {IndexCut::BySize, IndexCut::DistanceOnly, IndexCut::AllValues};
-
-std::vector<int16_t> IndexedRows(const TemplateBuilder& builder, const Capture& capture, IndexCut cut) {
-  std::vector<int16_t> rows(static_cast<size_t>(capture.nodeCount) + 1);
-  EXPECT_TRUE(FindMatchingRows(builder, capture, rows.data(), cut));
-  rows.pop_back();
-  return rows;
-}
 
 int32_t Found(const std::vector<int16_t>& rows) {
   int32_t found = 0;

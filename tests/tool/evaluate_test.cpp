@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,13 +93,6 @@ TEST(DetPlot, ProbitScaleAndFile) {
 
 ImageView View(const GreyImage& image) { return ImageView{image.pixels, image.width, image.height}; }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // Three fingers of five impressions each, linked into a scratch folder; enrollment may take four.
 class EvaluateOnPrints : public ::testing::Test {
  protected:
@@ -108,13 +100,7 @@ class EvaluateOnPrints : public ::testing::Test {
   static constexpr int kEnrollLimit = 4;
   void SetUp() override {
     if (!HaveDir(FingerprintSetDir(kSet))) GTEST_SKIP() << "shared prints absent";
-    std::filesystem::create_directory(set);
-    for (const char* finger : kFingers) {
-      for (int i = 1; i <= kImpressions; ++i) {
-        const std::string name = std::string(finger) + "_" + std::to_string(i) + ".pgm";
-        std::filesystem::create_symlink(FingerprintSetDir(kSet) / name, set / name);
-      }
-    }
+    LinkPrints(set, kSet, {std::begin(kFingers), std::end(kFingers)}, kImpressions);
     WriteBytes(set / "notes.txt", {'n', 'o', '\n'});
   }
   static constexpr const char* kSet = "fvc2002_db1_b";
@@ -169,8 +155,7 @@ TEST_F(EvaluateOnPrints, CountsAndScoresAreVerifysForAnyThreads) {
                                  threads, "--csv", csv, "--plot", svg});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::vector<uint8_t> table = ReadBytes(csv);
-    EXPECT_EQ(Lines(std::string(table.begin(), table.end())), expectedRows) << threads;
+    EXPECT_EQ(ReadLines(csv), expectedRows) << threads;
     const std::vector<uint8_t> plot = ReadBytes(svg);
     EXPECT_EQ(std::string(plot.begin(), plot.begin() + 5), "<?xml");
     for (const std::string& line :

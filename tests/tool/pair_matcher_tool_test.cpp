@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,30 +118,13 @@ TEST_F(PairTool, EvaluateRunsBothProtocolsAndRecommendsAMode) {
   EXPECT_NE(enrollment.out.find("failure to enroll    0.00 % (0 of 10 fingers)"), std::string::npos);
 }
 
-std::vector<std::string> Lines(const std::filesystem::path& path) {
-  const std::vector<uint8_t> bytes = ReadBytes(path);
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // evaluate --matcher pairs --csv: every comparison of either protocol a line, in the order
 // compared, its similarity the one compare gives for the same two prints, on any thread count;
 // --mode all writes the last mode's table.
 TEST_F(PairTool, EvaluateScoreTablesHoldCompareSimilarities) {
   const std::vector<std::string> fingers = {"101", "102", "103"};
-  const auto link = [&](const std::string& folder, int impressions) {
-    std::filesystem::create_directories(dir.path / folder);
-    for (const std::string& finger : fingers) {
-      for (int i = 1; i <= impressions; ++i) {
-        const std::string name = finger + "_" + std::to_string(i) + ".pgm";
-        std::filesystem::create_symlink(Print(name), dir.path / folder / name);
-      }
-    }
-  };
-  link("six", 6);  // enrollment protocol: impressions 1 to 4 make each finger's record, 5 and 6 probe
-  link("two", 2);  // FVC protocol: 3 genuine pairs, 3 of first impressions, 9 other cross-finger pairs
+  LinkPrints(dir.path / "six", kSet, fingers, 6);  // enrollment protocol: 1 to 4 make each record, 5 and 6 probe
+  LinkPrints(dir.path / "two", kSet, fingers, 2);  // FVC protocol: 3 genuine, 3 first-impression, 9 other pairs
   const auto similarity = [&](const std::string& a, const std::string& b) {
     const ToolRun run = RunTool({"compare", a, b, "--mode", "3"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -210,7 +192,7 @@ TEST_F(PairTool, EvaluateScoreTablesHoldCompareSimilarities) {
                            " comparisons, one a line)\n"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(Lines(dir.path / "scores.csv"), c.table);
+    EXPECT_EQ(ReadLines(dir.path / "scores.csv"), c.table);
   }
   EXPECT_TRUE(std::filesystem::exists(dir.path / "det.svg"));
 
@@ -223,7 +205,7 @@ TEST_F(PairTool, EvaluateScoreTablesHoldCompareSimilarities) {
       {"evaluate", dir / "two", "--matcher", "pairs", "--protocol", "fvc", "--mode", "all", "--csv", dir / "all.csv"});
   ASSERT_EQ(all.exitCode, 0) << all.err;
   EXPECT_NE(all.out.find("Recommended for this sensor"), std::string::npos) << all.out;
-  EXPECT_EQ(Lines(dir.path / "all.csv"), Lines(dir.path / "four.csv"));
+  EXPECT_EQ(ReadLines(dir.path / "all.csv"), ReadLines(dir.path / "four.csv"));
 }
 
 // identify --matcher pairs ranks the finger records of a folder: the probe's finger first, the

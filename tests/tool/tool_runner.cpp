@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+
+#include "support/shared_data.h"
 
 extern char** environ;
 
@@ -63,6 +66,24 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  std::istringstream in(ReadText(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void LinkPrints(const std::filesystem::path& folder, const std::string& set, const std::vector<std::string>& fingers,
+                int impressions) {
+  std::filesystem::create_directories(folder);
+  for (const std::string& finger : fingers) {
+    for (int i = 1; i <= impressions; ++i) {
+      const std::string name = finger + "_" + std::to_string(i) + ".pgm";
+      std::filesystem::create_symlink(FingerprintSetDir(set) / name, folder / name);
+    }
+  }
 }
 
 }  // namespace quorix::test

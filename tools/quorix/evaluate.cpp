@@ -54,10 +54,10 @@ RunSummary SummarizeExact(int16_t mode, const EvaluationSet& set, const Evaluati
 }
 
 // The exact matcher in every mode of --mode all: one summary line each, then the recommendation.
-// `evaluation` is left with the last mode's run, for the score table and plot (as with the pair
-// matcher). False after reporting what stopped a run.
+// `evaluation` and `lastRates` are left with the last mode's run, for the score table and plot (as
+// with the pair matcher). False after reporting what stopped a run.
 bool CompareExactModes(const EvaluationSet& set, EvaluationOptions options, const std::vector<int16_t>& modes,
-                       Evaluation& evaluation) {
+                       Evaluation& evaluation, ErrorRates& lastRates) {
   std::vector<RunSummary> summaries;
   for (const int16_t mode : modes) {
     options.mode = mode;
@@ -71,6 +71,7 @@ bool CompareExactModes(const EvaluationSet& set, EvaluationOptions options, cons
   std::printf("Modes compared (exact matcher, Templates)\n");
   for (const RunSummary& summary : summaries) PrintSummaryLine(summary, false);
   PrintRecommendation(summaries);
+  lastRates = summaries.back().rates;
   return true;
 }
 
@@ -144,16 +145,14 @@ int RunEvaluate(const Command& command, const Arguments& arguments) {
   std::vector<int> genuine, impostor;
   ErrorRates rates;
   if (modes.size() > 1) {
-    if (!CompareExactModes(set, options, modes, evaluation)) return kExitError;
+    if (!CompareExactModes(set, options, modes, evaluation, rates)) return kExitError;
     options.mode = modes.back();
-    CollectScores(evaluation, genuine, impostor);
-    rates = ComputeErrorRates(genuine, impostor);
-  } else {
-    if (!RunEvaluation(set, options, evaluation, subject, error)) {
-      ReportError(subject, error + "; nothing evaluated");
-      return kExitError;
-    }
-    CollectScores(evaluation, genuine, impostor);
+  } else if (!RunEvaluation(set, options, evaluation, subject, error)) {
+    ReportError(subject, error + "; nothing evaluated");
+    return kExitError;
+  }
+  CollectScores(evaluation, genuine, impostor);
+  if (modes.size() == 1) {
     rates = ComputeErrorRates(genuine, impostor);
     PrintEvaluationReport(dir, set, options, evaluation, rates);
   }

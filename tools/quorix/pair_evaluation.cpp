@@ -61,13 +61,12 @@ void ProcessImpression(FingerprintEngine& engine, const Impression& impression, 
   capture.minutiae = capture.print.minutiae();
 }
 
-// One comparison row: a probe against a list of gallery prints.
+// One comparison row: a probe against a list of gallery prints, `comparisons[g]` the table entry
+// for `gallery[g]` (laid out with the row; the worker fills in its score).
 struct Row {
   const Capture* probe = nullptr;
   std::vector<const PreparedPrint*> gallery;
-  std::vector<std::size_t> galleryFingers;
-  std::vector<PairComparisonKind> kinds;
-  std::vector<int> scores;
+  std::vector<PairComparison> comparisons;
   double milliseconds = 0.0;
   bool failed = false;
 };
@@ -131,9 +130,11 @@ bool RunPairEvaluation(const EvaluationSet& set, const PairEvaluationOptions& op
         const bool sameFinger = captures[a].finger == captures[b].finger;
         const bool firsts = captures[a].impression == 0 && captures[b].impression == 0;
         row.gallery.push_back(&captures[b].print);
-        row.galleryFingers.push_back(captures[b].finger);
-        row.kinds.push_back(sameFinger ? PairComparisonKind::Genuine
-                                       : (firsts ? PairComparisonKind::Impostor : PairComparisonKind::OtherImpostor));
+        row.comparisons.push_back({captures[a].finger, captures[a].impression, captures[b].finger,
+                                   sameFinger
+                                       ? PairComparisonKind::Genuine
+                                       : (firsts ? PairComparisonKind::Impostor : PairComparisonKind::OtherImpostor),
+                                   0});
       }
       rows.push_back(std::move(row));
     }
@@ -177,8 +178,9 @@ bool RunPairEvaluation(const EvaluationSet& set, const PairEvaluationOptions& op
       for (std::size_t f = 0; f < set.fingers.size(); ++f) {
         if (!enrolled[f]) continue;
         row.gallery.push_back(&fingerRecords[f]);
-        row.galleryFingers.push_back(f);
-        row.kinds.push_back(f == capture.finger ? PairComparisonKind::Genuine : PairComparisonKind::Impostor);
+        row.comparisons.push_back({capture.finger, capture.impression, f,
+                                   f == capture.finger ? PairComparisonKind::Genuine : PairComparisonKind::Impostor,
+                                   0});
       }
       rows.push_back(std::move(row));
     }
@@ -189,12 +191,11 @@ bool RunPairEvaluation(const EvaluationSet& set, const PairEvaluationOptions& op
       rows.size(), evaluation.threads,
       [&](int worker, std::size_t r) {
         Row& row = rows[r];
-        row.scores.resize(row.gallery.size());
         const Clock::time_point start = Clock::now();
         for (std::size_t g = 0; g < row.gallery.size(); ++g) {
           const Result<int> score = comparers[worker].Compare(row.probe->print, *row.gallery[g]);
           if (!score.ok()) row.failed = true;
-          row.scores[g] = score.value;
+          row.comparisons[g].score = score.value;
         }
         row.milliseconds = Milliseconds(start, Clock::now());
       },
@@ -207,15 +208,12 @@ bool RunPairEvaluation(const EvaluationSet& set, const PairEvaluationOptions& op
       return false;
     }
     evaluation.comparisonMilliseconds += row.milliseconds;
-    evaluation.comparisons += row.scores.size();
-    for (std::size_t g = 0; g < row.scores.size(); ++g) {
-      const PairComparisonKind kind = row.kinds[g];
-      const int score = row.scores[g];
-      evaluation.table.push_back({row.probe->finger, row.probe->impression, row.galleryFingers[g], kind, score});
-      if (kind == PairComparisonKind::Genuine) evaluation.genuine.push_back(score);
-      if (kind == PairComparisonKind::Impostor) evaluation.impostor.push_back(score);
-      if (kind != PairComparisonKind::Genuine && options.protocol == Protocol::Fvc) {
-        evaluation.impostorAll.push_back(score);
+    evaluation.table.insert(evaluation.table.end(), row.comparisons.begin(), row.comparisons.end());
+    for (const PairComparison& comparison : row.comparisons) {
+      if (comparison.kind == PairComparisonKind::Genuine) evaluation.genuine.push_back(comparison.score);
+      if (comparison.kind == PairComparisonKind::Impostor) evaluation.impostor.push_back(comparison.score);
+      if (comparison.kind != PairComparisonKind::Genuine && options.protocol == Protocol::Fvc) {
+        evaluation.impostorAll.push_back(comparison.score);
       }
     }
   }

@@ -55,7 +55,6 @@ struct PairEvaluation {
   double extractionMilliseconds = 0.0;   // all FP codes, summed over threads
   double preparationMilliseconds = 0.0;  // all prepared records
   double comparisonMilliseconds = 0.0;   // all comparisons
-  std::size_t comparisons = 0;
 };
 
 // False after `subject` and `error` say what stopped it (an image that cannot be read, a library

@@ -92,9 +92,10 @@ void PrintPairEvaluationReport(const std::string& setName, const EvaluationSet& 
     std::printf("  FP code              %.2f ms per image\n", evaluation.extractionMilliseconds / prints);
     std::printf("  preparation          %.4f ms per FP code\n", evaluation.preparationMilliseconds / prints);
   }
-  if (evaluation.comparisons > 0 && evaluation.comparisonMilliseconds > 0.0) {
+  const std::size_t comparisons = evaluation.table.size();
+  if (comparisons > 0 && evaluation.comparisonMilliseconds > 0.0) {
     std::printf("  comparison           %.0f per second (%zu comparisons)\n",
-                evaluation.comparisons / (evaluation.comparisonMilliseconds / 1000.0), evaluation.comparisons);
+                comparisons / (evaluation.comparisonMilliseconds / 1000.0), comparisons);
   }
 }
 
