@@ -324,7 +324,7 @@ void BM_SqliteGalleryLoad(benchmark::State& state) {
     GalleryHolder warm;
     start = Clock::now();
     if (gallery::ReserveGallery(warm.gallery, static_cast<int32_t>(size)) != 0) break;
-    std::memset(static_cast<void*>(warm.gallery.records), 0, size * sizeof(gallery::GalleryRecord));
+    std::memset(static_cast<void*>(warm.gallery.records), 0, size * sizeof(gallery::PackedRecord));
     touches.push_back(SecondsSince(start));
     start = Clock::now();
     if (store::LoadStoreIntoGallery(s, warm.gallery, threads, refused) != 0 || refused != 0) break;

@@ -84,7 +84,7 @@ bool Rehash(Gallery& gallery, int64_t slotCount) {
 bool GrowRecords(Gallery& gallery, int64_t count) {
   if (count <= gallery.capacity) return true;
   if (!ResizeArray(gallery.records, count)) return false;
-  AdviseHugePages(gallery.records, static_cast<size_t>(count) * sizeof(GalleryRecord));
+  AdviseHugePages(gallery.records, static_cast<size_t>(count) * sizeof(PackedRecord));
   if (!ResizeArray(gallery.idOffsets, count)) return false;
   AdviseHugePages(gallery.idOffsets, static_cast<size_t>(count) * sizeof(int64_t));
   if (!ResizeArray(gallery.idLengths, count)) return false;
@@ -139,7 +139,7 @@ void CheckRun(void* context, int32_t, int64_t first, int64_t end) {
   const Batch& batch = *static_cast<const Batch*>(context);
   for (int64_t i = first; i < end; ++i) {
     batch.statuses[i] = ValidGalleryId(batch.ids[i])
-                            ? MakeGalleryRecord(batch.templates[i], batch.gallery->records[batch.gallery->count + i])
+                            ? MakePackedRecord(batch.templates[i], batch.gallery->records[batch.gallery->count + i])
                             : kGalleryBadId;
   }
 }
@@ -153,6 +153,10 @@ bool ValidGalleryId(std::string_view id) {
 void InitGallery(Gallery& gallery) { gallery = Gallery{}; }
 
 void ReleaseGallery(Gallery& gallery) {
+  for (int32_t i = 0; gallery.wideCount > 0 && i < gallery.count; ++i) {
+    if (gallery.records[i].wide != 0) --gallery.wideCount;
+    ReleasePackedRecord(gallery.records[i]);
+  }
   ReleaseArray(gallery.records);
   ReleaseArray(gallery.idOffsets);
   ReleaseArray(gallery.idLengths);
@@ -197,6 +201,16 @@ int16_t AddManyToGallery(Gallery& gallery, const std::string_view* ids, const ui
   // The checks and decoding, into the free records after the gallery's last, on the workers.
   Batch batch{&gallery, ids, templates, statuses};
   RunInParallel(threads, n, kCheckRun, CheckRun, &batch);
+  PackedRecord* added = gallery.records + gallery.count;
+  // Wide records get their full form now, in order, so that a failure can still undo the batch.
+  for (int32_t i = 0; i < n; ++i) {
+    if (statuses[i] != StatusOk || added[i].wide == 0) continue;
+    if (AttachWideRecord(added[i], templates[i]) == StatusOk) continue;
+    for (int32_t k = 0; k < i; ++k) {
+      if (statuses[k] == StatusOk) ReleasePackedRecord(added[k]);
+    }
+    return StatusNoMemory;
+  }
 
   // Then in order: duplicates (also within the batch), ids, and the records moved up into any gap.
   int32_t next = gallery.count;
@@ -206,11 +220,13 @@ int16_t AddManyToGallery(Gallery& gallery, const std::string_view* ids, const ui
     const uint32_t hash = HashId(id);
     const int64_t slot = SlotOf(gallery, id, hash);
     if (gallery.slots[slot] != 0) {
+      if (statuses[i] == StatusOk) ReleasePackedRecord(added[i]);
       statuses[i] = kGalleryDuplicateId;
       continue;
     }
     if (statuses[i] != StatusOk) continue;
-    if (next != gallery.count + i) gallery.records[next] = gallery.records[gallery.count + i];
+    if (next != gallery.count + i) gallery.records[next] = added[i];
+    gallery.wideCount += gallery.records[next].wide;
     gallery.idOffsets[next] = gallery.idBytesUsed;
     gallery.idLengths[next] = static_cast<uint16_t>(id.size());
     std::memcpy(gallery.idBytes + gallery.idBytesUsed, id.data(), id.size());
@@ -229,6 +245,8 @@ int16_t RemoveFromGallery(Gallery& gallery, std::string_view id) {
   if (gallery.slots[slot] == 0) return kGalleryUnknownId;
   const int32_t index = EntryIndex(gallery.slots[slot]);
   gallery.idBytesDead += gallery.idLengths[index];
+  gallery.wideCount -= gallery.records[index].wide;
+  ReleasePackedRecord(gallery.records[index]);
 
   // Empty the slot, then move back every later entry of the run that may sit at or before it.
   gallery.slots[slot] = 0;
@@ -273,7 +291,8 @@ std::string_view GalleryId(const Gallery& gallery, int32_t index) {
 double GalleryBytesPerTemplate(const Gallery& gallery) {
   if (gallery.count == 0) return 0.0;
   const double bytes = static_cast<double>(gallery.capacity) *
-                           static_cast<double>(sizeof(GalleryRecord) + sizeof(int64_t) + sizeof(uint16_t)) +
+                           static_cast<double>(sizeof(PackedRecord) + sizeof(int64_t) + sizeof(uint16_t)) +
+                       static_cast<double>(gallery.wideCount) * static_cast<double>(sizeof(GalleryRecord)) +
                        static_cast<double>(gallery.idBytesCapacity) +
                        static_cast<double>(gallery.slotCount) * static_cast<double>(sizeof(uint64_t));
   return bytes / gallery.count;

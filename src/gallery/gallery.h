@@ -1,16 +1,16 @@
-// The in-memory gallery: enrolled Templates under string ids, held as decoded records (one array,
-// scanned front to back by searches) with their ids in one byte arena and an open-addressing table
-// from id to record. Adding checks the Template once; removing moves the last record into the gap,
-// so records have no fixed order (results order equal scores by id, never by position).
-// A gallery is used like a standard container: searches may run at the same time on any threads,
-// but a change (add, remove) must not overlap anything else.
+// The in-memory gallery: enrolled Templates under string ids, held as packed records (one array,
+// scanned front to back by searches; a wide record's full form is allocated beside it) with their
+// ids in one byte arena and an open-addressing table from id to record. Adding checks the Template
+// once; removing moves the last record into the gap, so records have no fixed order (results order
+// equal scores by id, never by position). A gallery is used like a standard container: searches
+// may run at the same time on any threads, but a change (add, remove) must not overlap anything else.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "gallery/gallery_record.h"
+#include "gallery/packed_record.h"
 
 namespace quorix::gallery {
 
@@ -24,12 +24,13 @@ constexpr size_t kMaxIdLength = 1024;
 constexpr int32_t kMaxGalleryCount = INT32_MAX / 4;
 
 struct Gallery {
-  GalleryRecord* records;  // [count], capacity `capacity`
-  int64_t* idOffsets;      // per record: where its id starts in idBytes
-  uint16_t* idLengths;     // per record
+  PackedRecord* records;  // [count], capacity `capacity`
+  int64_t* idOffsets;     // per record: where its id starts in idBytes
+  uint16_t* idLengths;    // per record
   int32_t count;
   int32_t capacity;
-  char* idBytes;  // every id once, back to back (ids of removed records stay until a compaction)
+  int32_t wideCount;  // records marked wide, each owning a full record
+  char* idBytes;      // every id once, back to back (ids of removed records stay until a compaction)
   int64_t idBytesUsed;
   int64_t idBytesCapacity;
   int64_t idBytesDead;  // bytes of removed ids still in idBytes
@@ -52,7 +53,7 @@ int16_t AddToGallery(Gallery& gallery, std::string_view id, const uint8_t* templ
 // Adds n Templates at once, as n AddToGallery calls in order would (a repeated id: the later one
 // is the duplicate), with the checks and decoding shared out over `threads` workers. Each one's
 // result goes to statuses[i]. Returns 0; or -1 or kGalleryFull when the batch cannot be taken at
-// all, and then nothing is added and `statuses` is not written.
+// all, and then nothing is added (`statuses` may have been written).
 int16_t AddManyToGallery(Gallery& gallery, const std::string_view* ids, const uint8_t* const* templates, int32_t n,
                          int32_t threads, int16_t* statuses);
 

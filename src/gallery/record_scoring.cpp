@@ -32,16 +32,28 @@ struct RecordState {
   int32_t assignedCount;
 };
 
+// One relation's values, from either form of record.
+struct RelationValues {
+  int32_t distance;
+  int32_t atOwner;
+  int32_t atTarget;
+};
+
+inline RelationValues ValuesOf(const int16_t (&relation)[3]) { return {relation[0], relation[1], relation[2]}; }
+inline RelationValues ValuesOf(uint32_t word) {
+  return {PackedDistance(word), PackedAtOwner(word), PackedAtTarget(word)};
+}
+
 // Counts, for one relation of a row, every open node of the group with a relation within the
 // tolerances, once however many of its relations are. Returns the highest count so far.
-inline int32_t Ask(const ProbeIndex& index, const ProbeGroup& group, const int16_t* relation, ScoringScratch& scratch,
+inline int32_t Ask(const ProbeIndex& index, const ProbeGroup& group, RelationValues relation, ScoringScratch& scratch,
                    int32_t& touchedCount, int32_t best) {
   const Tolerances& t = index.tolerances;
-  const int32_t lo = FirstAtDistance(group, int32_t{relation[0]} - t.distance);
-  const int32_t hi = FirstAtDistance(group, int32_t{relation[0]} + t.distance + 1);
+  const int32_t lo = FirstAtDistance(group, relation.distance - t.distance);
+  const int32_t hi = FirstAtDistance(group, relation.distance + t.distance + 1);
   if (lo >= hi) return best;
-  const auto atOwner = static_cast<uint32_t>(int32_t{relation[1]} - group.angleOrigin[0]);
-  const auto atTarget = static_cast<uint32_t>(int32_t{relation[2]} - group.angleOrigin[1]);
+  const auto atOwner = static_cast<uint32_t>(relation.atOwner - group.angleOrigin[0]);
+  const auto atTarget = static_cast<uint32_t>(relation.atTarget - group.angleOrigin[1]);
   if (atOwner >= static_cast<uint32_t>(group.angleSpan[0]) || atTarget >= static_cast<uint32_t>(group.angleSpan[1])) {
     return best;
   }
@@ -72,12 +84,13 @@ inline int32_t Ask(const ProbeIndex& index, const ProbeGroup& group, const int16
 }
 
 // Offers row e: every open node that corresponds to it takes it. True when one did.
-bool OfferRow(const ProbeIndex& index, const ProbeGroup& group, const int16_t (*relations)[3], ScoringScratch& scratch,
+template <class Relation>
+bool OfferRow(const ProbeIndex& index, const ProbeGroup& group, const Relation* relations, ScoringScratch& scratch,
               RecordState& state) {
   int32_t touchedCount = 0;
   int32_t best = 0;
   for (int32_t i = 0; i < kTripleCount; ++i) {
-    best = Ask(index, group, relations[i], scratch, touchedCount, best);
+    best = Ask(index, group, ValuesOf(relations[i]), scratch, touchedCount, best);
     // No node can still reach the fewest matches any member needs: the rest cannot change the row.
     if (best + (kTripleCount - 1 - i) < group.needed) break;
   }
@@ -97,7 +110,9 @@ bool OfferRow(const ProbeIndex& index, const ProbeGroup& group, const int16_t (*
   return reached;
 }
 
-int16_t ScoreOnLayout(const ProbeIndex& index, const GalleryRecord& record, ScoringScratch& scratch, int16_t floor) {
+// Record: GalleryRecord or PackedRecord; both hold rows of relations and a type per row.
+template <class Record>
+int16_t ScoreOnLayout(const ProbeIndex& index, const Record& record, ScoringScratch& scratch, int16_t floor) {
   RecordState state;
   state.assignedCount = 0;
   for (int32_t g = 0; g < index.groupCount; ++g) state.groupOpen[g] = index.groups[g].memberCount;
@@ -144,6 +159,14 @@ int16_t ScoreRecord(const ScoredProbe& probe, const GalleryRecord& record, Scori
   if (probe.indexed) return ScoreOnLayout(*probe.index, record, scratch, floor);
   DecodedTemplate decoded;
   DecodeGalleryRecord(record, decoded);
+  return ScoreDecodedOnIndex(probe.index->tolerances, scratch.fallback, *probe.capture, decoded);
+}
+
+int16_t ScoreRecord(const ScoredProbe& probe, const PackedRecord& record, ScoringScratch& scratch, int16_t floor) {
+  if (const GalleryRecord* full = WideRecordOf(record)) return ScoreRecord(probe, *full, scratch, floor);
+  if (probe.indexed) return ScoreOnLayout(*probe.index, record, scratch, floor);
+  DecodedTemplate decoded;
+  DecodePackedRecord(record, decoded);
   return ScoreDecodedOnIndex(probe.index->tolerances, scratch.fallback, *probe.capture, decoded);
 }
 

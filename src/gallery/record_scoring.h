@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gallery/gallery_record.h"
+#include "gallery/packed_record.h"
 #include "gallery/probe_index.h"
 #include "template/capture_index.h"
 
@@ -35,5 +36,6 @@ void ReleaseScoringScratch(ScoringScratch& scratch);
 // The record's score, 0..100. With floor > 0 the scoring may stop as soon as the score is certain
 // to stay below floor; the result is then some value below floor. With floor 0 it is always exact.
 int16_t ScoreRecord(const ScoredProbe& probe, const GalleryRecord& record, ScoringScratch& scratch, int16_t floor);
+int16_t ScoreRecord(const ScoredProbe& probe, const PackedRecord& record, ScoringScratch& scratch, int16_t floor);
 
 }  // namespace quorix::gallery

@@ -15,6 +15,7 @@ namespace quorix {
 namespace {
 
 using gallery::GalleryRecord;
+using gallery::PackedRecord;
 using gallery::ProbeIndex;
 using gallery::ScoredProbe;
 using gallery::ScoringScratch;
@@ -116,6 +117,53 @@ TEST(RecordScoring, EqualsTheMatchingStage) {
   EXPECT_GT(positive, 150) << "the cases must reach rows, not only miss them";
   EXPECT_GT(layouts, 300);
   EXPECT_LT(layouts, 480) << "some probes must take the capture-index path";
+}
+
+// The gallery's packed records (and, for Templates with values outside the words, their full form)
+// score as the full record does on both probe paths, floors included, and give the bytes back.
+TEST(RecordScoring, PackedRecordsScoreAsFullOnes) {
+  std::mt19937 random(45);
+  const Tolerances tolerances{9, 9, 9};
+  const std::vector<uint8_t> types = {MinutiaEnding, MinutiaBifurcation, MinutiaUnknown};
+  int32_t wide = 0;
+  int32_t layouts = 0;
+  for (const Spread& spread : {Spread{60, 30, 30, false}, Spread{700, 360, 50, false}, Spread{40, 25, 20, true}}) {
+    for (int32_t trial = 0; trial < 30; ++trial) {
+      auto live = RandomCapture(random, static_cast<int32_t>(random() % 40), spread, types);
+      ProbeIndex index;
+      const int16_t built = gallery::BuildProbeIndex(index, live->capture, tolerances);
+      ASSERT_GE(built, 0);
+      const ScoredProbe probe{&live->capture, &index, built == gallery::kProbeIndexed};
+      layouts += probe.indexed ? 1 : 0;
+      ScoringScratch scratch;
+      ASSERT_EQ(gallery::InitScoringScratch(scratch, probe), 0);
+      for (int32_t t = 0; t < 6; ++t) {
+        const std::vector<uint8_t> bytes = RandomTemplate(random, spread);
+        GalleryRecord full;
+        ASSERT_EQ(gallery::MakeGalleryRecord(bytes.data(), full), 0);
+        PackedRecord packed;
+        ASSERT_EQ(gallery::MakePackedRecord(bytes.data(), packed), 0);
+        if (packed.wide != 0) {
+          ASSERT_EQ(gallery::AttachWideRecord(packed, bytes.data()), 0);
+          ++wide;
+        }
+        std::vector<uint8_t> back(kTemplateSize);
+        gallery::WriteGalleryTemplate(packed, back.data());
+        EXPECT_EQ(back, bytes);
+        for (int16_t floor : {int16_t{0}, int16_t{8}, int16_t{50}}) {
+          ASSERT_EQ(gallery::ScoreRecord(probe, packed, scratch, floor),
+                    gallery::ScoreRecord(probe, full, scratch, floor))
+              << "trial " << trial << " record " << t << " floor " << floor;
+        }
+        gallery::ReleasePackedRecord(packed);
+      }
+      gallery::ReleaseScoringScratch(scratch);
+      gallery::ReleaseProbeIndex(index);
+    }
+  }
+  EXPECT_GT(wide, 5);
+  EXPECT_GT(layouts, 20);
+  EXPECT_LT(layouts, 90) << "some probes must take the capture-index path";
 }
 
 TEST(RecordScoring, RoundTripsTheTemplateBytes) {

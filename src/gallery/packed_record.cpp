@@ -1,0 +1,113 @@
+// Packing a Template's relations into words, and the wide form for the values that do not fit.
+#include "gallery/packed_record.h"
+
+#include <cstring>
+
+#include "base/allocation.h"
+
+namespace quorix::gallery {
+namespace {
+
+bool Fits(const TemplateTriple& triple) {
+  return triple.distance >= 0 && triple.distance < kPackedDistanceLimit && triple.angleAtOwner >= 0 &&
+         triple.angleAtOwner < kPackedAngleLimit && triple.angleAtTarget >= 0 &&
+         triple.angleAtTarget < kPackedAngleLimit;
+}
+
+uint32_t Pack(const TemplateTriple& triple) {
+  return static_cast<uint32_t>(triple.distance) << kPackedDistanceShift |
+         static_cast<uint32_t>(triple.angleAtOwner) << kPackedAngleShift | static_cast<uint32_t>(triple.angleAtTarget);
+}
+
+// A wide record keeps its full record's address in its first relation words (memcpy: the words are
+// only 4-byte aligned).
+GalleryRecord* StoredAddress(const PackedRecord& record) {
+  GalleryRecord* full = nullptr;
+  std::memcpy(&full, record.relations, sizeof(full));
+  return full;
+}
+
+void StoreAddress(PackedRecord& record, GalleryRecord* full) { std::memcpy(record.relations, &full, sizeof(full)); }
+
+}  // namespace
+
+static_assert(sizeof(GalleryRecord*) <= sizeof(PackedRecord::relations[0]), "an address fits the first row");
+
+int16_t MakePackedRecord(const uint8_t* templateBytes, PackedRecord& record) {
+  const int16_t status = CheckTemplate(templateBytes, kReaderCodes);
+  if (status != StatusOk) return status;
+  DecodedTemplate decoded;
+  DecodeTemplate(templateBytes, decoded);
+  bool fits = true;
+  for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
+    record.type[e] = decoded.type[e];
+    record.score[e] = templateBytes[kRecordHeaderSize + e * kTemplateEntrySize];
+    for (int32_t r = 0; r < kTripleCount; ++r) {
+      fits = fits && Fits(decoded.triples[e][r]);
+      record.relations[e][r] = Pack(decoded.triples[e][r]);
+    }
+  }
+  record.reserved = templateBytes[kTemplateReservedOffset];
+  record.wide = fits ? 0 : 1;
+  record.padding[0] = 0;
+  record.padding[1] = 0;
+  if (!fits) StoreAddress(record, nullptr);
+  return StatusOk;
+}
+
+int16_t AttachWideRecord(PackedRecord& record, const uint8_t* templateBytes) {
+  auto* full = AllocateArray<GalleryRecord>(1);
+  if (full == nullptr) return StatusNoMemory;
+  MakeGalleryRecord(templateBytes, *full);  // checked already by MakePackedRecord
+  StoreAddress(record, full);
+  return StatusOk;
+}
+
+void ReleasePackedRecord(PackedRecord& record) {
+  if (record.wide == 0) return;
+  GalleryRecord* full = StoredAddress(record);
+  ReleaseArray(full);
+  std::memset(&record, 0, sizeof(record));
+}
+
+const GalleryRecord* WideRecordOf(const PackedRecord& record) {
+  return record.wide != 0 ? StoredAddress(record) : nullptr;
+}
+
+void WriteGalleryTemplate(const PackedRecord& record, uint8_t* templateBytes) {
+  if (const GalleryRecord* full = WideRecordOf(record)) {
+    WriteGalleryTemplate(*full, templateBytes);
+    return;
+  }
+  GalleryRecord full;
+  for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
+    for (int32_t r = 0; r < kTripleCount; ++r) {
+      const uint32_t word = record.relations[e][r];
+      full.relations[e][r][0] = static_cast<int16_t>(PackedDistance(word));
+      full.relations[e][r][1] = static_cast<int16_t>(PackedAtOwner(word));
+      full.relations[e][r][2] = static_cast<int16_t>(PackedAtTarget(word));
+    }
+  }
+  std::memcpy(full.type, record.type, sizeof(full.type));
+  std::memcpy(full.score, record.score, sizeof(full.score));
+  full.reserved = record.reserved;
+  WriteGalleryTemplate(full, templateBytes);
+}
+
+void DecodePackedRecord(const PackedRecord& record, DecodedTemplate& decoded) {
+  if (const GalleryRecord* full = WideRecordOf(record)) {
+    DecodeGalleryRecord(*full, decoded);
+    return;
+  }
+  for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
+    decoded.type[e] = record.type[e];
+    for (int32_t r = 0; r < kTripleCount; ++r) {
+      const uint32_t word = record.relations[e][r];
+      decoded.triples[e][r] =
+          TemplateTriple{static_cast<int16_t>(PackedDistance(word)), static_cast<int16_t>(PackedAtOwner(word)),
+                         static_cast<int16_t>(PackedAtTarget(word))};
+    }
+  }
+}
+
+}  // namespace quorix::gallery
