@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/allocation.h"
 #include "gallery/id_slots.h"
@@ -131,16 +132,19 @@ struct Batch {
   const std::string_view* ids;
   const uint8_t* const* templates;
   int16_t* statuses;
+  // Records of the batch marked wide, almost always none: only then do the steps after the workers
+  // read the records again (a pass over a batch's records on one thread costs a miss per record).
+  std::atomic<int32_t> wide;
 };
 
 constexpr int64_t kCheckRun = 256;
 
 void CheckRun(void* context, int32_t, int64_t first, int64_t end) {
-  const Batch& batch = *static_cast<const Batch*>(context);
+  Batch& batch = *static_cast<Batch*>(context);
   for (int64_t i = first; i < end; ++i) {
-    batch.statuses[i] = ValidGalleryId(batch.ids[i])
-                            ? MakePackedRecord(batch.templates[i], batch.gallery->records[batch.gallery->count + i])
-                            : kGalleryBadId;
+    PackedRecord& record = batch.gallery->records[batch.gallery->count + i];
+    batch.statuses[i] = ValidGalleryId(batch.ids[i]) ? MakePackedRecord(batch.templates[i], record) : kGalleryBadId;
+    if (batch.statuses[i] == StatusOk && record.wide != 0) batch.wide.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
@@ -199,11 +203,12 @@ int16_t AddManyToGallery(Gallery& gallery, const std::string_view* ids, const ui
   if (!RoomForId(gallery, idBytes)) return StatusNoMemory;
 
   // The checks and decoding, into the free records after the gallery's last, on the workers.
-  Batch batch{&gallery, ids, templates, statuses};
+  Batch batch{&gallery, ids, templates, statuses, {0}};
   RunInParallel(threads, n, kCheckRun, CheckRun, &batch);
   PackedRecord* added = gallery.records + gallery.count;
+  const bool anyWide = batch.wide.load(std::memory_order_relaxed) > 0;
   // Wide records get their full form now, in order, so that a failure can still undo the batch.
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; anyWide && i < n; ++i) {
     if (statuses[i] != StatusOk || added[i].wide == 0) continue;
     if (AttachWideRecord(added[i], templates[i]) == StatusOk) continue;
     for (int32_t k = 0; k < i; ++k) {
@@ -220,13 +225,13 @@ int16_t AddManyToGallery(Gallery& gallery, const std::string_view* ids, const ui
     const uint32_t hash = HashId(id);
     const int64_t slot = SlotOf(gallery, id, hash);
     if (gallery.slots[slot] != 0) {
-      if (statuses[i] == StatusOk) ReleasePackedRecord(added[i]);
+      if (anyWide && statuses[i] == StatusOk) ReleasePackedRecord(added[i]);
       statuses[i] = kGalleryDuplicateId;
       continue;
     }
     if (statuses[i] != StatusOk) continue;
     if (next != gallery.count + i) gallery.records[next] = added[i];
-    gallery.wideCount += gallery.records[next].wide;
+    if (anyWide) gallery.wideCount += gallery.records[next].wide;
     gallery.idOffsets[next] = gallery.idBytesUsed;
     gallery.idLengths[next] = static_cast<uint16_t>(id.size());
     std::memcpy(gallery.idBytes + gallery.idBytesUsed, id.data(), id.size());
