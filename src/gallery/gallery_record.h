@@ -1,7 +1,8 @@
-// One enrolled Template as the gallery keeps it: checked once when it is added, then held decoded in
-// the order scoring reads it, so that no search ever takes its CRC or decodes its bytes again. The
-// record keeps every byte the Template's body and reserved header byte carried, so the original
-// 825 bytes can be given back exactly.
+// One enrolled Template in full: checked once, then held decoded in the order scoring reads it, so
+// that no search ever takes its CRC or decodes its bytes again. The record keeps every byte the
+// Template's body and reserved header byte carried, so the original 825 bytes can be given back
+// exactly. A gallery holds its Templates packed (packed_record.h) and keeps this form only for the
+// rare Template whose values do not fit the packed words.
 #pragma once
 
 #include <cstdint>

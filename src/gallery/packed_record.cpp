@@ -8,10 +8,11 @@
 namespace quorix::gallery {
 namespace {
 
+// A negative value turns into one of 32768 and more, above every limit.
 bool Fits(const TemplateTriple& triple) {
-  return triple.distance >= 0 && triple.distance < kPackedDistanceLimit && triple.angleAtOwner >= 0 &&
-         triple.angleAtOwner < kPackedAngleLimit && triple.angleAtTarget >= 0 &&
-         triple.angleAtTarget < kPackedAngleLimit;
+  return (static_cast<uint16_t>(triple.distance) < kPackedDistanceLimit) &
+         (static_cast<uint16_t>(triple.angleAtOwner) < kPackedAngleLimit) &
+         (static_cast<uint16_t>(triple.angleAtTarget) < kPackedAngleLimit);
 }
 
 uint32_t Pack(const TemplateTriple& triple) {
@@ -43,7 +44,7 @@ int16_t MakePackedRecord(const uint8_t* templateBytes, PackedRecord& record) {
     record.type[e] = decoded.type[e];
     record.score[e] = templateBytes[kRecordHeaderSize + e * kTemplateEntrySize];
     for (int32_t r = 0; r < kTripleCount; ++r) {
-      fits = fits && Fits(decoded.triples[e][r]);
+      fits &= Fits(decoded.triples[e][r]);
       record.relations[e][r] = Pack(decoded.triples[e][r]);
     }
   }
