@@ -4,21 +4,10 @@
 #include <cstring>
 
 #include "base/allocation.h"
+#include "base/byte_fields.h"
 
 namespace quorix::gallery {
 namespace {
-
-// A negative value turns into one of 32768 and more, above every limit.
-bool Fits(const TemplateTriple& triple) {
-  return (static_cast<uint16_t>(triple.distance) < kPackedDistanceLimit) &
-         (static_cast<uint16_t>(triple.angleAtOwner) < kPackedAngleLimit) &
-         (static_cast<uint16_t>(triple.angleAtTarget) < kPackedAngleLimit);
-}
-
-uint32_t Pack(const TemplateTriple& triple) {
-  return static_cast<uint32_t>(triple.distance) << kPackedDistanceShift |
-         static_cast<uint32_t>(triple.angleAtOwner) << kPackedAngleShift | static_cast<uint32_t>(triple.angleAtTarget);
-}
 
 // A wide record keeps its full record's address in its first relation words (memcpy: the words are
 // only 4-byte aligned).
@@ -37,22 +26,27 @@ static_assert(sizeof(GalleryRecord*) <= sizeof(PackedRecord::relations[0]), "an 
 int16_t MakePackedRecord(const uint8_t* templateBytes, PackedRecord& record) {
   const int16_t status = CheckTemplate(templateBytes, kReaderCodes);
   if (status != StatusOk) return status;
-  DecodedTemplate decoded;
-  DecodeTemplate(templateBytes, decoded);
-  bool fits = true;
+  // Packed straight from the bytes: a load of a million Templates would spend as long again on
+  // decoding each one into three 16-bit values first.
+  uint32_t outside = 0;  // a bit set: some value does not fit its field (a negative one never does)
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
-    record.type[e] = decoded.type[e];
-    record.score[e] = templateBytes[kRecordHeaderSize + e * kTemplateEntrySize];
+    const uint8_t* entry = templateBytes + kRecordHeaderSize + e * kTemplateEntrySize;
+    record.score[e] = entry[0];
+    record.type[e] = entry[1];
     for (int32_t r = 0; r < kTripleCount; ++r) {
-      fits &= Fits(decoded.triples[e][r]);
-      record.relations[e][r] = Pack(decoded.triples[e][r]);
+      const uint8_t* triple = entry + 2 + r * kTemplateTripleSize;
+      const uint32_t distance = ReadU16(triple);
+      const uint32_t atOwner = ReadU16(triple + 2);
+      const uint32_t atTarget = ReadU16(triple + 4);
+      outside |= distance >> (32 - kPackedDistanceShift) | atOwner >> kPackedAngleShift | atTarget >> kPackedAngleShift;
+      record.relations[e][r] = distance << kPackedDistanceShift | atOwner << kPackedAngleShift | atTarget;
     }
   }
   record.reserved = templateBytes[kTemplateReservedOffset];
-  record.wide = fits ? 0 : 1;
+  record.wide = outside != 0 ? 1 : 0;
   record.padding[0] = 0;
   record.padding[1] = 0;
-  if (!fits) StoreAddress(record, nullptr);
+  if (outside != 0) StoreAddress(record, nullptr);
   return StatusOk;
 }
 

@@ -17,8 +17,6 @@ namespace quorix::gallery {
 constexpr int32_t kPackedDistanceShift = 18;
 constexpr int32_t kPackedAngleShift = 9;
 constexpr uint32_t kPackedAngleMask = 0x1FF;
-constexpr int32_t kPackedDistanceLimit = 1 << (32 - kPackedDistanceShift);  // distances 0..16383
-constexpr int32_t kPackedAngleLimit = 1 << kPackedAngleShift;               // angles 0..511
 
 struct PackedRecord {
   // Per row its eleven relation words, in Template order (a wide record: the first two words hold
