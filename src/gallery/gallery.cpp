@@ -157,9 +157,8 @@ bool ValidGalleryId(std::string_view id) {
 void InitGallery(Gallery& gallery) { gallery = Gallery{}; }
 
 void ReleaseGallery(Gallery& gallery) {
-  for (int32_t i = 0; gallery.wideCount > 0 && i < gallery.count; ++i) {
-    if (gallery.records[i].wide != 0) --gallery.wideCount;
-    ReleasePackedRecord(gallery.records[i]);
+  if (gallery.wideCount > 0) {
+    for (int32_t i = 0; i < gallery.count; ++i) ReleasePackedRecord(gallery.records[i]);
   }
   ReleaseArray(gallery.records);
   ReleaseArray(gallery.idOffsets);

@@ -10,7 +10,11 @@ namespace quorix::gallery {
 
 int16_t MakeGalleryRecord(const uint8_t* templateBytes, GalleryRecord& record) {
   const int16_t status = CheckTemplate(templateBytes, kReaderCodes);
-  if (status != StatusOk) return status;
+  if (status == StatusOk) FillGalleryRecord(templateBytes, record);
+  return status;
+}
+
+void FillGalleryRecord(const uint8_t* templateBytes, GalleryRecord& record) {
   DecodedTemplate decoded;
   DecodeTemplate(templateBytes, decoded);
   std::memset(&record, 0, sizeof(record));
@@ -25,7 +29,6 @@ int16_t MakeGalleryRecord(const uint8_t* templateBytes, GalleryRecord& record) {
     }
   }
   record.reserved = templateBytes[kTemplateReservedOffset];
-  return StatusOk;
 }
 
 void WriteGalleryTemplate(const GalleryRecord& record, uint8_t* templateBytes) {

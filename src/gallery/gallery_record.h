@@ -27,6 +27,9 @@ static_assert(sizeof(GalleryRecord) == 820, "a gallery record is 820 bytes");
 // fills the record. 0 or the first failing check's status; the record is untouched on failure.
 int16_t MakeGalleryRecord(const uint8_t* templateBytes, GalleryRecord& record);
 
+// Fills the record from a Template already checked (MakeGalleryRecord without its check).
+void FillGalleryRecord(const uint8_t* templateBytes, GalleryRecord& record);
+
 // The 825 Template bytes the record came from.
 void WriteGalleryTemplate(const GalleryRecord& record, uint8_t* templateBytes);
 

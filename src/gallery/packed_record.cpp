@@ -9,19 +9,9 @@
 namespace quorix::gallery {
 namespace {
 
-// A wide record keeps its full record's address in its first relation words (memcpy: the words are
-// only 4-byte aligned).
-GalleryRecord* StoredAddress(const PackedRecord& record) {
-  GalleryRecord* full = nullptr;
-  std::memcpy(&full, record.relations, sizeof(full));
-  return full;
-}
-
 void StoreAddress(PackedRecord& record, GalleryRecord* full) { std::memcpy(record.relations, &full, sizeof(full)); }
 
 }  // namespace
-
-static_assert(sizeof(GalleryRecord*) <= sizeof(PackedRecord::relations[0]), "an address fits the first row");
 
 int16_t MakePackedRecord(const uint8_t* templateBytes, PackedRecord& record) {
   const int16_t status = CheckTemplate(templateBytes, kReaderCodes);
@@ -53,7 +43,7 @@ int16_t MakePackedRecord(const uint8_t* templateBytes, PackedRecord& record) {
 int16_t AttachWideRecord(PackedRecord& record, const uint8_t* templateBytes) {
   auto* full = AllocateArray<GalleryRecord>(1);
   if (full == nullptr) return StatusNoMemory;
-  MakeGalleryRecord(templateBytes, *full);  // checked already by MakePackedRecord
+  FillGalleryRecord(templateBytes, *full);  // checked already by MakePackedRecord
   StoreAddress(record, full);
   return StatusOk;
 }
@@ -65,10 +55,6 @@ void ReleasePackedRecord(PackedRecord& record) {
   std::memset(&record, 0, sizeof(record));
 }
 
-const GalleryRecord* WideRecordOf(const PackedRecord& record) {
-  return record.wide != 0 ? StoredAddress(record) : nullptr;
-}
-
 void WriteGalleryTemplate(const PackedRecord& record, uint8_t* templateBytes) {
   if (const GalleryRecord* full = WideRecordOf(record)) {
     WriteGalleryTemplate(*full, templateBytes);
@@ -77,10 +63,10 @@ void WriteGalleryTemplate(const PackedRecord& record, uint8_t* templateBytes) {
   GalleryRecord full;
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
     for (int32_t r = 0; r < kTripleCount; ++r) {
-      const uint32_t word = record.relations[e][r];
-      full.relations[e][r][0] = static_cast<int16_t>(PackedDistance(word));
-      full.relations[e][r][1] = static_cast<int16_t>(PackedAtOwner(word));
-      full.relations[e][r][2] = static_cast<int16_t>(PackedAtTarget(word));
+      const TemplateTriple triple = PackedTriple(record.relations[e][r]);
+      full.relations[e][r][0] = triple.distance;
+      full.relations[e][r][1] = triple.angleAtOwner;
+      full.relations[e][r][2] = triple.angleAtTarget;
     }
   }
   std::memcpy(full.type, record.type, sizeof(full.type));
@@ -96,12 +82,7 @@ void DecodePackedRecord(const PackedRecord& record, DecodedTemplate& decoded) {
   }
   for (int32_t e = 0; e < kTemplateEntryCount; ++e) {
     decoded.type[e] = record.type[e];
-    for (int32_t r = 0; r < kTripleCount; ++r) {
-      const uint32_t word = record.relations[e][r];
-      decoded.triples[e][r] =
-          TemplateTriple{static_cast<int16_t>(PackedDistance(word)), static_cast<int16_t>(PackedAtOwner(word)),
-                         static_cast<int16_t>(PackedAtTarget(word))};
-    }
+    for (int32_t r = 0; r < kTripleCount; ++r) decoded.triples[e][r] = PackedTriple(record.relations[e][r]);
   }
 }
 

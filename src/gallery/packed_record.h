@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "gallery/gallery_record.h"
 
@@ -41,8 +42,20 @@ int16_t AttachWideRecord(PackedRecord& record, const uint8_t* templateBytes);
 // Releases a wide record's full record (nothing for a packed one); the record is then packed and empty.
 void ReleasePackedRecord(PackedRecord& record);
 
-// The full record of a wide record, or null for a packed one.
-const GalleryRecord* WideRecordOf(const PackedRecord& record);
+// A wide record keeps its full record's address in its first relation words (memcpy: the words are
+// only 4-byte aligned).
+static_assert(sizeof(GalleryRecord*) <= sizeof(PackedRecord::relations[0]), "an address fits the first row");
+inline GalleryRecord* StoredAddress(const PackedRecord& record) {
+  GalleryRecord* full = nullptr;
+  std::memcpy(&full, record.relations, sizeof(full));
+  return full;
+}
+
+// The full record of a wide record, or null for a packed one. Inline: every search asks it of
+// every record.
+inline const GalleryRecord* WideRecordOf(const PackedRecord& record) {
+  return record.wide != 0 ? StoredAddress(record) : nullptr;
+}
 
 // The 825 Template bytes the record came from.
 void WriteGalleryTemplate(const PackedRecord& record, uint8_t* templateBytes);
@@ -56,5 +69,9 @@ inline int32_t PackedAtOwner(uint32_t word) {
   return static_cast<int32_t>((word >> kPackedAngleShift) & kPackedAngleMask);
 }
 inline int32_t PackedAtTarget(uint32_t word) { return static_cast<int32_t>(word & kPackedAngleMask); }
+inline TemplateTriple PackedTriple(uint32_t word) {
+  return TemplateTriple{static_cast<int16_t>(PackedDistance(word)), static_cast<int16_t>(PackedAtOwner(word)),
+                        static_cast<int16_t>(PackedAtTarget(word))};
+}
 
 }  // namespace quorix::gallery

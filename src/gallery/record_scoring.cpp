@@ -155,19 +155,29 @@ void ReleaseScoringScratch(ScoringScratch& scratch) {
   scratch = ScoringScratch{};
 }
 
-int16_t ScoreRecord(const ScoredProbe& probe, const GalleryRecord& record, ScoringScratch& scratch, int16_t floor) {
+namespace {
+
+void Decode(const GalleryRecord& record, DecodedTemplate& decoded) { DecodeGalleryRecord(record, decoded); }
+void Decode(const PackedRecord& record, DecodedTemplate& decoded) { DecodePackedRecord(record, decoded); }
+
+// Either record form: through the probe's index, or decoded for a probe too large to index.
+template <typename Record>
+int16_t ScoreHeldRecord(const ScoredProbe& probe, const Record& record, ScoringScratch& scratch, int16_t floor) {
   if (probe.indexed) return ScoreOnLayout(*probe.index, record, scratch, floor);
   DecodedTemplate decoded;
-  DecodeGalleryRecord(record, decoded);
+  Decode(record, decoded);
   return ScoreDecodedOnIndex(probe.index->tolerances, scratch.fallback, *probe.capture, decoded);
 }
 
+}  // namespace
+
+int16_t ScoreRecord(const ScoredProbe& probe, const GalleryRecord& record, ScoringScratch& scratch, int16_t floor) {
+  return ScoreHeldRecord(probe, record, scratch, floor);
+}
+
 int16_t ScoreRecord(const ScoredProbe& probe, const PackedRecord& record, ScoringScratch& scratch, int16_t floor) {
-  if (const GalleryRecord* full = WideRecordOf(record)) return ScoreRecord(probe, *full, scratch, floor);
-  if (probe.indexed) return ScoreOnLayout(*probe.index, record, scratch, floor);
-  DecodedTemplate decoded;
-  DecodePackedRecord(record, decoded);
-  return ScoreDecodedOnIndex(probe.index->tolerances, scratch.fallback, *probe.capture, decoded);
+  if (const GalleryRecord* full = WideRecordOf(record)) return ScoreHeldRecord(probe, *full, scratch, floor);
+  return ScoreHeldRecord(probe, record, scratch, floor);
 }
 
 }  // namespace quorix::gallery
