@@ -11,17 +11,12 @@
 #include "base/allocation.h"
 #include "gallery/gallery_search.h"
 #include "support/engine_fixture.h"
+#include "gallery_holder.h"
 
 namespace quorix::test {
 namespace {
 
 using gallery::Gallery;
-
-struct GalleryHolder {
-  Gallery gallery{};
-  GalleryHolder() { gallery::InitGallery(gallery); }
-  ~GalleryHolder() { gallery::ReleaseGallery(gallery); }
-};
 
 std::vector<uint8_t> TemplateBytesOf(const Gallery& g, std::string_view id) {
   const int32_t index = gallery::FindInGallery(g, id);

@@ -51,6 +51,28 @@ std::unique_ptr<HandCapture> RandomCapture(std::mt19937& random, int32_t nodes, 
   return test::MakeCapture(specs);
 }
 
+// A probe made ready to score records as a search makes it (index, then scratch), released on
+// leaving scope; `status` is the first failing step's.
+struct ReadyProbe {
+  ProbeIndex index{};
+  ScoringScratch scratch{};
+  ScoredProbe probe{};
+  int16_t status = 0;
+  explicit ReadyProbe(const Capture& capture) {
+    const int16_t built = gallery::BuildProbeIndex(index, capture, Tolerances{9, 9, 9});
+    if (built < 0) {
+      status = built;
+      return;
+    }
+    probe = ScoredProbe{&capture, &index, built == gallery::kProbeIndexed};
+    status = gallery::InitScoringScratch(scratch, probe);
+  }
+  ~ReadyProbe() {
+    gallery::ReleaseScoringScratch(scratch);
+    gallery::ReleaseProbeIndex(index);
+  }
+};
+
 std::vector<uint8_t> RandomTemplate(std::mt19937& random, const Spread& spread) {
   const uint8_t types[] = {MinutiaEnding, MinutiaBifurcation, MinutiaEnding, MinutiaBifurcation, 2, 0};
   std::vector<test::TemplateEntrySpec> entries(kTemplateEntryCount);
@@ -77,20 +99,17 @@ TEST(RecordScoring, EqualsTheMatchingStage) {
   const Spread spreads[] = {{30, 20, 14, false}, {60, 30, 30, false}, {700, 360, 50, false}, {40, 25, 20, true}};
   const std::vector<std::vector<uint8_t>> typeSets = {
       {MinutiaEnding, MinutiaBifurcation}, {MinutiaUnknown}, {MinutiaEnding, MinutiaUnknown, 7}};
-  const Tolerances tolerances{9, 9, 9};
   int32_t positive = 0;
   int32_t layouts = 0;
   for (const Spread& spread : spreads) {
     for (const auto& types : typeSets) {
       for (int32_t trial = 0; trial < 40; ++trial) {
         auto live = RandomCapture(random, static_cast<int32_t>(random() % 45), spread, types);
-        ProbeIndex index;
-        const int16_t built = gallery::BuildProbeIndex(index, live->capture, tolerances);
-        ASSERT_GE(built, 0);
-        const ScoredProbe probe{&live->capture, &index, built == gallery::kProbeIndexed};
+        ReadyProbe ready(live->capture);
+        ASSERT_EQ(ready.status, 0);
+        const ScoredProbe& probe = ready.probe;
+        ScoringScratch& scratch = ready.scratch;
         layouts += probe.indexed ? 1 : 0;
-        ScoringScratch scratch;
-        ASSERT_EQ(gallery::InitScoringScratch(scratch, probe), 0);
         // One scratch serves many records, as in a search.
         for (int32_t t = 0; t < 6; ++t) {
           const std::vector<uint8_t> bytes = RandomTemplate(random, spread);
@@ -109,8 +128,6 @@ TEST(RecordScoring, EqualsTheMatchingStage) {
           }
           positive += expected > 0 ? 1 : 0;
         }
-        gallery::ReleaseScoringScratch(scratch);
-        gallery::ReleaseProbeIndex(index);
       }
     }
   }
@@ -123,20 +140,17 @@ TEST(RecordScoring, EqualsTheMatchingStage) {
 // score as the full record does on both probe paths, floors included, and give the bytes back.
 TEST(RecordScoring, PackedRecordsScoreAsFullOnes) {
   std::mt19937 random(45);
-  const Tolerances tolerances{9, 9, 9};
   const std::vector<uint8_t> types = {MinutiaEnding, MinutiaBifurcation, MinutiaUnknown};
   int32_t wide = 0;
   int32_t layouts = 0;
   for (const Spread& spread : {Spread{60, 30, 30, false}, Spread{700, 360, 50, false}, Spread{40, 25, 20, true}}) {
     for (int32_t trial = 0; trial < 30; ++trial) {
       auto live = RandomCapture(random, static_cast<int32_t>(random() % 40), spread, types);
-      ProbeIndex index;
-      const int16_t built = gallery::BuildProbeIndex(index, live->capture, tolerances);
-      ASSERT_GE(built, 0);
-      const ScoredProbe probe{&live->capture, &index, built == gallery::kProbeIndexed};
+      ReadyProbe ready(live->capture);
+      ASSERT_EQ(ready.status, 0);
+      const ScoredProbe& probe = ready.probe;
+      ScoringScratch& scratch = ready.scratch;
       layouts += probe.indexed ? 1 : 0;
-      ScoringScratch scratch;
-      ASSERT_EQ(gallery::InitScoringScratch(scratch, probe), 0);
       for (int32_t t = 0; t < 6; ++t) {
         const std::vector<uint8_t> bytes = RandomTemplate(random, spread);
         GalleryRecord full;
@@ -157,8 +171,6 @@ TEST(RecordScoring, PackedRecordsScoreAsFullOnes) {
         }
         gallery::ReleasePackedRecord(packed);
       }
-      gallery::ReleaseScoringScratch(scratch);
-      gallery::ReleaseProbeIndex(index);
     }
   }
   EXPECT_GT(wide, 5);

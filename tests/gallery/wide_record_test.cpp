@@ -12,17 +12,12 @@
 #include "gallery/gallery_search.h"
 #include "support/allocation_sweep.h"
 #include "support/engine_fixture.h"
+#include "gallery_holder.h"
 
 namespace quorix::test {
 namespace {
 
 using gallery::Gallery;
-
-struct GalleryHolder {
-  Gallery gallery{};
-  GalleryHolder() { gallery::InitGallery(gallery); }
-  ~GalleryHolder() { gallery::ReleaseGallery(gallery); }
-};
 
 // Which value of a relation a variant changes.
 enum Field { Distance = 0, AtOwner = 1, AtTarget = 2 };

@@ -56,6 +56,8 @@ constexpr RidgedRecipe kRidgedRecipes[] = {
     {"fvc2002_db1_b/110_3", 3, 8, 6, 2, 3, 9, 7, 255, 24, 3124070710U, 9},
 };
 
+// A 32-bit integer hash (the "lowbias32" finalizer published by C. Wellons, 2018): breaks and noise
+// from the recipe's seed, the same on every platform.
 uint32_t Scramble(uint32_t x) {
   x ^= x >> 16;
   x *= 0x7feb352dU;
